@@ -1,0 +1,20 @@
+# Version records: every program carries a 256-byte record in its ".krversion"
+# section, made when the program is built.
+set(ORB_VERSION_TEXT "1.00.0000" CACHE STRING "Version text of the programs")
+set(ORB_VERSION_INDEX 1 CACHE STRING "Version index of the programs")
+set(ORB_VERSION_DATE "12.12.2026" CACHE STRING "Release date (day.month.year)")
+
+# orb_version_record(<target> SWNBR <nbr> NAME <text> TYPECODE <8 bytes> DESC <text>)
+function(orb_version_record target)
+  cmake_parse_arguments(V "" "SWNBR;NAME;DESC" "TYPECODE" ${ARGN})
+  list(JOIN V_TYPECODE ", " KR_TYPECODE)
+  set(KR_SWNBR "${V_SWNBR}")
+  set(KR_NAME "${V_NAME}")
+  set(KR_DESC "${V_DESC}")
+  set(KR_VERSION "${ORB_VERSION_TEXT}")
+  set(KR_INDEX "${ORB_VERSION_INDEX}")
+  set(KR_DATE "${ORB_VERSION_DATE}")
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_krversion.cpp")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/krversion_record.cpp.in" "${out}" @ONLY)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()
