@@ -16,3 +16,8 @@ scripts/build.sh build-san -DCMAKE_BUILD_TYPE=Debug -DORB_SANITIZE=ON
 echo "== unit tests with sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-san --output-on-failure -j"$(nproc)" -L unit
+
+echo "== 32-bit build"
+scripts/build.sh build-32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_M32=ON
+echo "== unit tests of the 32-bit build"
+ctest --test-dir build-32 --output-on-failure -j"$(nproc)" -L unit

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential g++-multilib cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libcrypt-dev
   tzdata
