@@ -1,0 +1,97 @@
+// orbsim: lays out and inspects a simulated device root, and plays the
+// board's side of it (inputs, analogue values, clocks).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/board.h"
+#include "sim/file_util.h"
+#include "sim/orbsim/orbsim_commands.h"
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  int (*run)(const sim::Board& board, const orbsim::Args& args);
+};
+
+const Subcommand kSubcommands[] = {
+    {"gpio", orbsim::Gpio},         {"adc", orbsim::Adc},         {"display", orbsim::Display},
+    {"relay", orbsim::Relay},       {"watchdog", orbsim::Watchdog}, {"fram", orbsim::Fram},
+    {"fpga", orbsim::Fpga},         {"rtc", orbsim::Rtc},         {"clock", orbsim::Clock},
+    {"journal", orbsim::Journal},   {"events", orbsim::Events},   {"modules", orbsim::Modules},
+};
+
+const char kHelp[] =
+    "usage: orbsim init <root> [--article NR] [--mac-suffix HEX]\n"
+    "       orbsim [--root <dir>] <command> [arguments]\n"
+    "\n"
+    "A simulated ORB 7710 board lives in a device root. 'init' lays out a fresh\n"
+    "one; the other commands act on the root given with --root or in ORB_ROOT.\n"
+    "\n"
+    "  init <root>              create the device tree, board state and installation\n"
+    "     --article NR          article number in the production data (8 characters,\n"
+    "                           default 35041200; 350412.. is the ORB variant)\n"
+    "     --mac-suffix HEX      last three bytes of the MAC 02:4B:7E:xx:xx:xx (default 000001)\n"
+    "  gpio <pin> [0|1]         show a GPIO line, or set the level of an input line\n"
+    "  adc <0-3> [value]        show or set an A/D converter sample (0..4095;\n"
+    "                           adc2 = supply U1, adc0 = supply U2)\n"
+    "  display                  print the two lines of the front display\n"
+    "  relay                    state of the alarm relay drive (gpio32)\n"
+    "  watchdog                 hardware watchdog: armed, timeout, feeds, expiries, overdue\n"
+    "  fram [--hex]             dump the 512 bytes of the FRAM (raw, or as hex lines)\n"
+    "  fpga                     configured or not, version text, PCB version\n"
+    "  rtc [--drift PPM] [--fail] [--stall] [--calibration N]\n"
+    "                           show the RTC chip; set its drift, raise the oscillator-fail\n"
+    "                           flag (--stall: the oscillator stops as well), set the\n"
+    "                           calibration field (0..63)\n"
+    "  clock [--offset SEC] [--freq PPB]\n"
+    "                           show the device clock; set its offset from the host's\n"
+    "                           time or its frequency error (the host clock is untouched)\n"
+    "  journal                  print the journal of the commands the device ran\n"
+    "  events                   print the board's event log\n"
+    "  modules                  list the loaded kernel modules\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  orbsim::Args args(argv + 1, argv + argc);
+  std::string root;
+  const char* env_root = std::getenv("ORB_ROOT");
+  if (env_root != nullptr) root = env_root;
+  for (size_t i = 0; i < args.size();) {
+    if (args[i] == "--root") {
+      if (i + 1 >= args.size()) return orbsim::UsageError("--root needs a directory");
+      root = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    } else {
+      ++i;
+    }
+  }
+  if (args.empty()) {
+    std::fputs(kHelp, stderr);
+    return orbsim::kUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::fputs(kHelp, stdout);
+    return orbsim::kOk;
+  }
+  std::string name = args[0];
+  args.erase(args.begin());
+  if (name == "init") return orbsim::Init(args);
+  for (const Subcommand& subcommand : kSubcommands) {
+    if (name != subcommand.name) continue;
+    if (root.empty()) return orbsim::UsageError("no device root: use --root <dir> or set ORB_ROOT");
+    sim::Board board(root);
+    if (!sim::IsDirectory(board.StatePath(""))) {
+      std::fprintf(stderr, "orbsim: %s is not a device root (run 'orbsim init' first)\n",
+                   root.c_str());
+      return orbsim::kFailed;
+    }
+    return subcommand.run(board, args);
+  }
+  return orbsim::UsageError("unknown command '" + name + "' (see orbsim --help)");
+}

@@ -1,0 +1,39 @@
+// The subcommands of the orbsim tool. Each takes its arguments after the
+// subcommand name and returns the exit status: 0 done, 1 failed, 2 usage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/board.h"
+
+namespace orbsim {
+
+using Args = std::vector<std::string>;
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int Init(const Args& args);  // takes the root as its argument
+
+int Gpio(const sim::Board& board, const Args& args);
+int Adc(const sim::Board& board, const Args& args);
+int Relay(const sim::Board& board, const Args& args);
+int Display(const sim::Board& board, const Args& args);
+int Watchdog(const sim::Board& board, const Args& args);
+int Fram(const sim::Board& board, const Args& args);
+int Fpga(const sim::Board& board, const Args& args);
+int Rtc(const sim::Board& board, const Args& args);
+int Clock(const sim::Board& board, const Args& args);
+int Journal(const sim::Board& board, const Args& args);
+int Events(const sim::Board& board, const Args& args);
+int Modules(const sim::Board& board, const Args& args);
+
+// Helpers of the subcommands.
+int UsageError(const std::string& text);
+bool ParseInt(const std::string& text, long long min, long long max, long long* value);
+bool ParseNumber(const std::string& text, double* value);
+std::string FormatUtc(int64_t seconds, int64_t nanoseconds);
+
+}  // namespace orbsim
