@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "sim/orbsim/orbsim_commands.h"
+#include "install/install_data.h"
 #include "sim/root_init.h"
 
 namespace orbsim {
@@ -31,6 +32,7 @@ int Init(const Args& args) {
   }
   if (root.empty()) return UsageError("init needs a root directory");
   if (sim::InitRoot(root, options) != 0) return kFailed;
+  if (install::InstallDeviceData(root) != 0) return kFailed;
   std::printf("device root %s initialised\n", root.c_str());
   return kOk;
 }

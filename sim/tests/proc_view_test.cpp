@@ -107,9 +107,10 @@ TEST_F(ProcViewTest, EndedAndReusedEntriesArePruned) {
 }
 
 TEST_F(ProcViewTest, ProgramRegistersItselfAndItsChildrenUntilExit) {
-  int ready[2], go[2];
+  int ready[2], go[2], registered[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(registered), 0);
   pid_t program = ::fork();
   ASSERT_GE(program, 0);
   if (program == 0) {
@@ -119,10 +120,14 @@ TEST_F(ProcViewTest, ProgramRegistersItselfAndItsChildrenUntilExit) {
     plat::Current().RegisterProgram(2, argv);
     pid_t child = ::fork();
     if (child == 0) {
+      // The child is registered once fork has returned in it.
+      ssize_t n = ::write(registered[1], "r", 1);
       char byte;
-      ssize_t n = ::read(go[0], &byte, 1);
+      n = ::read(go[0], &byte, 1);
       ::_exit(n == 1 ? 0 : 1);
     }
+    char mark;
+    if (::read(registered[0], &mark, 1) != 1) std::exit(1);
     std::string pids = std::to_string(::getpid()) + " " + std::to_string(child) + "\n";
     ssize_t n = ::write(ready[1], pids.data(), pids.size());
     char byte;
@@ -132,6 +137,13 @@ TEST_F(ProcViewTest, ProgramRegistersItselfAndItsChildrenUntilExit) {
   }
   ::close(ready[1]);
   ::close(go[0]);
+  ::close(registered[0]);
+  ::close(registered[1]);
+  // Whatever the checks find, the program and its child are let go.
+  struct Release {
+    int fd;
+    ~Release() { ::close(fd); }
+  } release{go[1]};
   char text[64] = {};
   ASSERT_GT(::read(ready[0], text, sizeof text - 1), 0);
   ::close(ready[0]);
@@ -145,7 +157,6 @@ TEST_F(ProcViewTest, ProgramRegistersItselfAndItsChildrenUntilExit) {
     EXPECT_EQ(process.args, (std::vector<std::string>{"/orbapp/bin/orb7710", "-d"}));
   }
   ASSERT_EQ(::write(go[1], "xx", 2), 2);
-  ::close(go[1]);
   int status = 0;
   ::waitpid(program, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -1,0 +1,19 @@
+// The language table of the daemon: the language file of the selected
+// language (an ini file with the menu texts, the alarm names in section
+// "ALARMTEXT" and the file's version in section "VERSION"). Loaded at start
+// and when the language changes; null while no file is loaded, and every
+// look-up then gives the fall-back text.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "src/filehand/list.h"
+
+extern std::atomic<ListStruct*> pLanguageTable;
+
+// Copies at most `length` characters of the entry `key` of `section` into
+// buffer and terminates it at `length` (buffer holds length + 1 bytes). A
+// missing entry gives "No menu entry available" when length is above 22,
+// else an empty text.
+void GetMenuString(const char* section, const char* key, char* buffer, size_t length);

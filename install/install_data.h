@@ -1,0 +1,14 @@
+// The installation data of a device: the files that come with the firmware
+// (season tables, factory configuration, ...), written into a device root
+// by `orbsim init`.
+#pragma once
+
+#include <string>
+
+namespace install {
+
+// Writes every installation file into the device root. 0, or -1 with a
+// message on stderr.
+int InstallDeviceData(const std::string& root);
+
+}  // namespace install
