@@ -7,8 +7,9 @@
 
 namespace install {
 
-// Writes every installation file into the device root. 0, or -1 with a
-// message on stderr.
-int InstallDeviceData(const std::string& root);
+// Writes every installation file into the device root; the configuration
+// files are those of the ORB or the LYR variant. 0, or -1 with a message on
+// stderr.
+int InstallDeviceData(const std::string& root, bool orb_variant = true);
 
 }  // namespace install

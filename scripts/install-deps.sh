@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential g++-multilib cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
-  libcrypt-dev
+  libcrypt-dev libcrypt-dev:i386
   tzdata
 )
 
@@ -16,10 +16,16 @@ for p in "${packages[@]}"; do
   fi
 done
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# The 32-bit test build links 32-bit libraries (libcrypt) from Debian's i386 packages.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 fi

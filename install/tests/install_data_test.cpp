@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "daemon/config/config_file.h"
+#include "daemon/core/feature_set.h"
 #include "install/install_data.h"
 #include "sim/testing/sim_root.h"
 #include "src/orb_util/season_table.h"
@@ -21,6 +23,17 @@ TEST_F(InstallDataTest, SeasonTablesAreInstalledAndLoad) {
   EXPECT_EQ(FileSize("/etc/krsn.tbl"), 42 + 80 * 62);
   EXPECT_EQ(FileSize("/etc/usersn.tbl"), 42 + 20 * 62);
   EXPECT_EQ(InitSeason("/etc/krsn.tbl", "/etc/usersn.tbl"), 1);
+}
+
+TEST_F(InstallDataTest, FactoryConfigurationLoadsWithTheSchema) {
+  ASSERT_EQ(install::InstallDeviceData(Root(), true), 0);
+  EXPECT_GT(FileSize("/etc/orb7710.conf.default"), 0);
+  lProdORBFeatureSet = PROD_FEATURE_BASE | PROD_FEATURE_ORB;
+  ASSERT_EQ(OpenConfigFile(), 0);
+  ASSERT_NE(ReadConfigFile("GENERAL", "InternalSeason"), nullptr);
+  EXPECT_STREQ(ReadConfigFile("TIMESOURCE", "SourceType"), "1");
+  CloseConfigFile();
+  lProdORBFeatureSet = 0;
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ int Init(const Args& args) {
   }
   if (root.empty()) return UsageError("init needs a root directory");
   if (sim::InitRoot(root, options) != 0) return kFailed;
-  if (install::InstallDeviceData(root) != 0) return kFailed;
+  // The article number selects the variant, as the daemon does at start.
+  bool orb_variant = options.article_number.compare(0, 6, "350412") == 0;
+  if (install::InstallDeviceData(root, orb_variant) != 0) return kFailed;
   std::printf("device root %s initialised\n", root.c_str());
   return kOk;
 }
