@@ -23,7 +23,7 @@ TEST(HwRtcCodingTest, BcdBothWays) {
 
 TEST(HwRtcCodingTest, TimeToRegistersAndBack) {
   const struct {
-    time_t t;
+    int64_t t;
     uint8_t regs[7];
   } cases[] = {
       {946684800, {0x00, 0x00, 0x00, 0, 0x01, 0x01, 0x00}},   // 2000-01-01 00:00:00
@@ -32,8 +32,10 @@ TEST(HwRtcCodingTest, TimeToRegistersAndBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.t);
+    // A 32-bit time_t (the board's) ends in 2038.
+    if (static_cast<int64_t>(static_cast<time_t>(c.t)) != c.t) continue;
     uint8_t regs[7] = {};
-    EncodeRTCTime(c.t, regs);
+    EncodeRTCTime(static_cast<time_t>(c.t), regs);
     EXPECT_EQ(std::vector<uint8_t>(regs, regs + 7), std::vector<uint8_t>(c.regs, c.regs + 7));
     time_t back = 0;
     ASSERT_TRUE(DecodeRTCTime(c.regs, &back));
