@@ -19,6 +19,7 @@ int Close(int fd) { return io().Close(fd); }
 DIR* Opendir(const char* path) { return io().Opendir(path); }
 int Kill(pid_t pid, int signal) { return io().Kill(pid, signal); }
 long Syscall(long number, long arg) { return io().Syscall(number, arg); }
+std::string HostInterfaceName(const char* name) { return io().HostInterfaceName(name); }
 
 std::string MapPath(const char* path) { return io().MapPath(path); }
 FILE* Fopen(const char* path, const char* mode) { return ::fopen(MapPath(path).c_str(), mode); }

@@ -36,6 +36,12 @@ class Io {
   virtual int Kill(pid_t pid, int signal) = 0;
   // Board-specific system calls (the kernel time-base switch).
   virtual long Syscall(long number, long arg) = 0;
+  // Name on this machine of one of the device's network interfaces ("eth0"),
+  // for the calls that look at real interfaces (addresses, routes). The same
+  // name on the target.
+  virtual std::string HostInterfaceName(const char* name) const {
+    return name != nullptr ? name : "";
+  }
 };
 
 // The calls of the programs. Each forwards to the current backend.
@@ -51,6 +57,7 @@ int Close(int fd);
 DIR* Opendir(const char* path);
 int Kill(pid_t pid, int signal);
 long Syscall(long number, long arg);
+std::string HostInterfaceName(const char* name);
 
 // Path operations on mapped paths.
 std::string MapPath(const char* path);

@@ -13,5 +13,7 @@ void RegisterBuiltin(const std::string& name, CommandHandler handler);
 void RegisterFileCommands();    // cp, mv, rm, mkdir, touch, chmod, ln, echo, cat, ...
 void RegisterModuleCommands();  // insmod, rmmod, mknod
 void RegisterSystemCommands();  // reboot, killall, dropbearkey, journal-only commands
+void RegisterMountCommands();   // mount, umount (the USB stick on /mnt)
+void RegisterScriptCommands();  // the device's backup, NTP key and update scripts
 
 }  // namespace sim

@@ -39,6 +39,8 @@ void EnsureBuiltins() {
     RegisterFileCommands();
     RegisterModuleCommands();
     RegisterSystemCommands();
+    RegisterMountCommands();  // replaces the journal-only mount and umount
+    RegisterScriptCommands();
   });
 }
 

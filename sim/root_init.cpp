@@ -26,7 +26,8 @@ namespace {
 constexpr const char* const kDirectories[] = {
     "/etc",  "/etc/network", "/var/log", "/var/local/orb", "/ram",  "/tmp",
     "/dev",  "/proc",        "/sys/class/gpio", "/lib/modules", "/orbapp/bin",
-    "/boot", "/bin",         "/mnt",     "/root", "/var/run"};
+    "/boot", "/bin",         "/mnt",     "/root", "/var/run",
+    "/proc/sys/kernel"};
 
 constexpr const char* const kModules[] = {"/lib/modules/orb_fpga.ko",
                                           "/lib/modules/orb7710mod.ko"};
@@ -92,6 +93,14 @@ bool InitInstallation(const Board& board) {
                         std::string(image.begin(), image.end()));
 }
 
+// The network state of a board at power-on: the kernel's host name before
+// the configuration sets one, and the resolver file that the DHCP client of
+// the factory setting (DHCP on eth0) leaves.
+bool InitNetworkState(const Board& board) {
+  return WriteWholeFile(board.HostPath("/proc/sys/kernel/hostname"), "(none)\n") &&
+         WriteWholeFile(board.HostPath("/etc/resolv.conf"), "nameserver 127.0.0.1\n");
+}
+
 int Refuse(const std::string& root, const char* what) {
   std::fprintf(stderr, "orbsim init: %s: %s\n", root.c_str(), what);
   return -1;
@@ -113,6 +122,7 @@ int InitRoot(const std::string& root, const RootOptions& options) {
   SetRtcTime(board, FloorDiv(now, kNsPerSec),
              static_cast<int32_t>(now - FloorDiv(now, kNsPerSec) * kNsPerSec));
   if (!InitInstallation(board)) return Refuse(root, "cannot write the installation files");
+  if (!InitNetworkState(board)) return Refuse(root, "cannot write the network state");
   if (LayoutGpio(board) != 0) return Refuse(root, "cannot lay out the GPIO lines");
   if (LayoutAdc(board) != 0) return Refuse(root, "cannot set the A/D converter inputs");
   ClockState clock(board.StatePath(kClockFile));  // a fresh clock at host time

@@ -12,6 +12,8 @@
 #include <mutex>
 
 #include "sim/boot_record.h"
+#include "sim/host_network.h"
+#include "sim/phy.h"
 #include "sim/proc_view.h"
 
 namespace sim {
@@ -61,6 +63,7 @@ std::string SimIo::MapPath(const char* path) const {
   std::string device_path = path != nullptr ? path : "";
   // The kernel makes this file at every read; here at every look-up.
   if (device_path == "/proc/uptime") WriteUptime(board_);
+  if (IsHostNetworkPath(device_path)) return device_path;  // read-only host view
   return board_.HostPath(device_path);
 }
 
@@ -70,6 +73,10 @@ int SimIo::Open(const char* path, int flags, mode_t mode) {
   if (device) return AdoptDevice(std::move(device));
   if (error != 0) {
     errno = error;
+    return -1;
+  }
+  if (path != nullptr && IsHostNetworkPath(path) && (flags & O_ACCMODE) != O_RDONLY) {
+    errno = EROFS;  // the host's network state is only looked at
     return -1;
   }
   return ::open(MapPath(path).c_str(), flags, mode);
@@ -87,7 +94,9 @@ ssize_t SimIo::Write(int fd, const void* buf, size_t n) {
 
 int SimIo::Ioctl(int fd, unsigned long request, uintptr_t arg) {
   std::shared_ptr<Device> device = DeviceOf(fd);
-  return device ? device->Ioctl(request, arg) : ::ioctl(fd, request, arg);
+  if (device) return device->Ioctl(request, arg);
+  if (IsPhyRequest(request)) return PhyIoctl(board_, request, arg);  // the board's PHYs
+  return ::ioctl(fd, request, arg);
 }
 
 int SimIo::Close(int fd) {
@@ -125,5 +134,9 @@ int SimIo::Kill(pid_t pid, int signal) {
 }
 
 long SimIo::Syscall(long number, long arg) { return BoardSyscall(board_, number, arg); }
+
+std::string SimIo::HostInterfaceName(const char* name) const {
+  return HostInterfaceOf(name != nullptr ? name : "");
+}
 
 }  // namespace sim

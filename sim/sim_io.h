@@ -1,7 +1,8 @@
 // File and device access of the simulated board: device paths map into the
 // root, emulated devices stand behind real descriptors (of /dev/null, so
 // that the numbers are unique in the process), "/proc" is the device's own
-// process list.
+// process list. The MII ioctls on any descriptor reach the board's PHYs;
+// "/proc/net/" and the interface names look at the host (sim/host_network.h).
 #pragma once
 
 #include <memory>
@@ -26,6 +27,7 @@ class SimIo : public plat::Io {
   DIR* Opendir(const char* path) override;
   int Kill(pid_t pid, int signal) override;
   long Syscall(long number, long arg) override;
+  std::string HostInterfaceName(const char* name) const override;
 
  private:
   const Board& board_;

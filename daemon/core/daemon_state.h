@@ -55,9 +55,12 @@ extern std::atomic<bool> bStopRequest;
 // Descriptor of "/dev/watchdog", or -1.
 extern std::atomic<int> nWatchdogHandle;
 
-inline void SetORBState(uint32_t bits) { lORBState.fetch_or(bits, std::memory_order_relaxed); }
+// Release and acquire: what a thread prepared before it sets a bit (the
+// configuration thread's shared data area before 0x1) is visible to a thread
+// that has seen the bit.
+inline void SetORBState(uint32_t bits) { lORBState.fetch_or(bits, std::memory_order_release); }
 inline void ClearORBState(uint32_t bits) { lORBState.fetch_and(~bits, std::memory_order_relaxed); }
-inline bool TestORBState(uint32_t bits) { return (lORBState.load(std::memory_order_relaxed) & bits) != 0; }
+inline bool TestORBState(uint32_t bits) { return (lORBState.load(std::memory_order_acquire) & bits) != 0; }
 inline void RaiseConfigChanged(uint32_t bits) { lConfigChanged.fetch_or(bits, std::memory_order_relaxed); }
 inline void ClearConfigChanged(uint32_t bits) { lConfigChanged.fetch_and(~bits, std::memory_order_relaxed); }
 inline bool TestConfigChanged(uint32_t bits) { return (lConfigChanged.load(std::memory_order_relaxed) & bits) != 0; }

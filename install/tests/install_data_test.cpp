@@ -1,5 +1,6 @@
 // A device root gets every installation file.
 #include <gtest/gtest.h>
+#include <crypt.h>
 #include <sys/stat.h>
 
 #include "daemon/config/config_file.h"
@@ -34,6 +35,21 @@ TEST_F(InstallDataTest, FactoryConfigurationLoadsWithTheSchema) {
   EXPECT_STREQ(ReadConfigFile("TIMESOURCE", "SourceType"), "1");
   CloseConfigFile();
   lProdORBFeatureSet = 0;
+}
+
+TEST_F(InstallDataTest, OperatorAccountsCarryTheFactoryPassword) {
+  ASSERT_EQ(install::InstallDeviceData(Root(), true), 0);
+  // The daemon recovers a passwd file below 500 bytes from its copy.
+  EXPECT_GE(FileSize("/etc/passwd"), 500);
+  EXPECT_EQ(FileSize("/etc/passwd.default"), FileSize("/etc/passwd"));
+  const std::string passwd = ReadFile("/etc/passwd");
+  const size_t at = passwd.find("\norb:");
+  ASSERT_NE(at, std::string::npos);
+  const std::string hash = passwd.substr(at + 5, passwd.find(':', at + 5) - at - 5);
+  crypt_data data{};
+  const char* check = crypt_r("karutime", hash.c_str(), &data);
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(hash, check);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ const Subcommand kSubcommands[] = {
     {"relay", orbsim::Relay},       {"watchdog", orbsim::Watchdog}, {"fram", orbsim::Fram},
     {"fpga", orbsim::Fpga},         {"rtc", orbsim::Rtc},         {"clock", orbsim::Clock},
     {"journal", orbsim::Journal},   {"events", orbsim::Events},   {"modules", orbsim::Modules},
+    {"usb", orbsim::Usb},
+    {"link", orbsim::Link},
 };
 
 const char kHelp[] =
@@ -52,6 +54,13 @@ const char kHelp[] =
     "  journal                  print the journal of the commands the device ran\n"
     "  events                   print the board's event log\n"
     "  modules                  list the loaded kernel modules\n"
+    "  link [eth0|eth1 [up|down]]\n"
+    "                           show the Ethernet links; pull (down) or plug in (up) the\n"
+    "                           cable of eth0 or eth1\n"
+    "  usb [plug <folder> | pull]\n"
+    "                           show the USB stick; plug a host folder in as the stick\n"
+    "                           (/dev/sda1; mounting it copies its files to <root>/mnt,\n"
+    "                           unmounting writes new and changed files back), pull it out\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
 

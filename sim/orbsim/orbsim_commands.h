@@ -29,6 +29,8 @@ int Clock(const sim::Board& board, const Args& args);
 int Journal(const sim::Board& board, const Args& args);
 int Events(const sim::Board& board, const Args& args);
 int Modules(const sim::Board& board, const Args& args);
+int Usb(const sim::Board& board, const Args& args);
+int Link(const sim::Board& board, const Args& args);
 
 // Helpers of the subcommands.
 int UsageError(const std::string& text);

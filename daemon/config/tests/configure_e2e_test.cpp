@@ -1,0 +1,77 @@
+// The configuration thread inside the running daemon: another process
+// changes a group through the Shared data area, as the menu program does.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#ifdef ORB7710_PATH
+
+#include "daemon/core/tests/daemon_process.h"
+#include "shared_data/config_data.h"
+#include "shared_data/data_offsets.h"
+
+namespace e2e {
+namespace {
+
+using ConfigureE2ETest = DaemonTest;
+
+uint8_t AreaByte(CConfigData* area, int32_t offset) {
+  uint8_t value = 0;
+  area->GetConfigByte(offset, &value);
+  return value;
+}
+
+// The value of a key of the configuration file (keys are stored in lower
+// case; "" when missing).
+std::string FileValue(const std::string& text, const std::string& key) {
+  const std::string line = "\n" + key + "=";
+  const size_t pos = text.find(line);
+  if (pos == std::string::npos) return "";
+  const size_t begin = pos + line.size();
+  return text.substr(begin, text.find('\n', begin) - begin);
+}
+
+TEST_F(ConfigureE2ETest, AnotherProcessChangesTheLanguage) {
+  ASSERT_TRUE(StartDaemon());
+  ASSERT_TRUE(WaitSupervising()) << daemon().Output() << daemon().Errors();
+  CConfigData* area = Area();
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(AreaByte(area, OFS_GEN_LANG), 0);
+  ASSERT_EQ(FileValue(DeviceFile("/etc/orb7710.conf"), "language"), "0");
+
+  area->SetConfigByte(OFS_GEN_LANG, 1);
+  area->SetConfigByte(OFS_GEN_CHANGED, 1);
+  ASSERT_TRUE(WaitUntil([&] { return AreaByte(area, OFS_GEN_UPDATE) == 3; })) << daemon().Output();
+  EXPECT_EQ(AreaByte(area, OFS_GEN_CHANGED), 0);
+  EXPECT_EQ(FileValue(DeviceFile("/etc/orb7710.conf"), "language"), "1");
+  EXPECT_TRUE(LogHolds("P_Configure: New general config"));
+
+  // An edit that is discarded comes back from the file.
+  area->SetConfigByte(OFS_GEN_LANG, 0);
+  area->SetConfigByte(OFS_GEN_CHANGED, 2);
+  ASSERT_TRUE(WaitUntil([&] { return AreaByte(area, OFS_GEN_CHANGED) == 0; }));
+  EXPECT_EQ(AreaByte(area, OFS_GEN_LANG), 1);
+  EXPECT_EQ(AreaByte(area, OFS_GEN_UPDATE), 0);
+  EXPECT_EQ(FileValue(DeviceFile("/etc/orb7710.conf"), "language"), "1");
+
+  daemon().Signal(SIGTERM);
+  EXPECT_EQ(daemon().WaitExit(), 0) << daemon().Output();
+}
+
+TEST_F(ConfigureE2ETest, RestartRequestRebootsTheDevice) {
+  ASSERT_TRUE(StartDaemon());
+  ASSERT_TRUE(WaitSupervising()) << daemon().Output() << daemon().Errors();
+  CConfigData* area = Area();
+  ASSERT_NE(area, nullptr);
+  area->SetConfigByte(OFS_SYSTEM_RESTART, 1);
+  EXPECT_EQ(daemon().WaitExit(), 0) << daemon().Output();
+  EXPECT_TRUE(LogHolds("P_Configure: System restart"));
+  EXPECT_TRUE(JournalHolds("busybox reboot -f"));
+}
+
+}  // namespace
+}  // namespace e2e
+
+#endif  // ORB7710_PATH

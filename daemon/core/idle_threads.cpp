@@ -1,0 +1,153 @@
+// The worker threads whose functions come later: each runs the idle loop
+// (daemon/core/idle_thread.h) with its own run flag and watch-dog counter.
+// A thread that gets its real body takes its lines out of this file.
+#include <cstdint>
+
+#include "daemon/core/idle_thread.h"
+#include "daemon/core/orb_log.h"
+#include "daemon/core/threads.h"
+
+namespace {
+
+tstIdleThread gClock{"P_Clock", &nP_ClockWD};
+tstIdleThread gState{"P_State", &nP_StateWD};
+tstIdleThread gTimeChannel1{"P_TimeChannel1", &nP_TimeChannel1_WD};
+tstIdleThread gKaruline1{"P_Karuline1", &nP_Karuline1_WD};
+tstIdleThread gKaruline2{"P_Karuline2", &nP_Karuline2_WD};
+tstIdleThread gDCF_OUT{"P_DCF_OUT", &nP_DCF_OUTWD};
+tstIdleThread gSNMP{"P_SNMP", &nP_SNMP_WD};
+tstIdleThread gSINEC{"P_SINEC", &nP_SinecWD};
+tstIdleThread gMail{"P_Mail", &nP_MailWD};
+tstIdleThread gTZServer{"P_TZServer", &nP_TZServerWD};
+tstIdleThread gSerialLine1{"P_SerialLine1", &nP_SerialChannel1_WD};
+tstIdleThread gSerialLine2{"P_SerialLine2", &nP_SerialChannel2_WD};
+tstIdleThread gSwitch{"P_Switch", &nP_SwitchWD};
+tstIdleThread gDisplay{"P_Display", &nP_DisplayWD};
+
+// The record of a channel thread: line 1 or 2, null for any other number.
+tstIdleThread* Channel(tstIdleThread* line1, tstIdleThread* line2, uint8_t channel) {
+  return channel == 1 ? line1 : channel == 2 ? line2 : nullptr;
+}
+uint8_t ChannelOf(void* arg) { return arg != nullptr ? *static_cast<uint8_t*>(arg) : 0; }
+
+// The idle loop as a thread body.
+void* RunIdle(tstIdleThread& thread) {
+  RunIdleThread(thread);
+  return nullptr;
+}
+
+void* P_Clock(void*) { return RunIdle(gClock); }
+void* P_State(void*) { return RunIdle(gState); }
+void* P_DCF_OUT(void*) { return RunIdle(gDCF_OUT); }
+void* P_SNMP(void*) { return RunIdle(gSNMP); }
+void* P_SINEC(void*) { return RunIdle(gSINEC); }
+void* P_Mail(void*) { return RunIdle(gMail); }
+void* P_TZServer(void*) { return RunIdle(gTZServer); }
+void* P_Switch(void*) { return RunIdle(gSwitch); }
+void* P_Display(void*) { return RunIdle(gDisplay); }
+
+void* P_TimeChannelx(void* arg) {
+  tstIdleThread* thread = Channel(&gTimeChannel1, nullptr, ChannelOf(arg));
+  return thread != nullptr ? RunIdle(*thread) : nullptr;
+}
+void* P_Karuline_x(void* arg) {
+  tstIdleThread* thread = Channel(&gKaruline1, &gKaruline2, ChannelOf(arg));
+  return thread != nullptr ? RunIdle(*thread) : nullptr;
+}
+void* P_SerialLine(void* arg) {
+  tstIdleThread* thread = Channel(&gSerialLine1, &gSerialLine2, ChannelOf(arg));
+  return thread != nullptr ? RunIdle(*thread) : nullptr;
+}
+
+// Start of a channel thread; a channel without a thread fails like a thread
+// that cannot be created.
+int StartChannel(tstIdleThread* thread, pthread_t& handle, void* (*body)(void*), uint8_t* channel,
+                 const char* szCreateError) {
+  if (thread == nullptr) {
+    PrintLogMsg(LOG_TYPE_ERROR, szCreateError);
+    return 0;
+  }
+  return StartIdleThread(*thread, handle, body, channel, szCreateError);
+}
+int StopChannel(tstIdleThread* thread) { return thread != nullptr ? StopIdleThread(*thread) : 0; }
+
+}  // namespace
+
+int StartClock(pthread_t& thread) {
+  return StartIdleThread(gClock, thread, P_Clock, nullptr, "StartClock: Can't create ClockThread");
+}
+int StopClock() { return StopIdleThread(gClock); }
+
+int StartStateHandler(pthread_t& thread) {
+  return StartIdleThread(gState, thread, P_State, nullptr,
+                         "StartStateHandler: Can't create StateHandlerThread");
+}
+int StopStateHandler() { return StopIdleThread(gState); }
+
+int StartTimeChannelx(pthread_t& thread, uint8_t* channel) {
+  const uint8_t line = channel != nullptr ? *channel : 0;
+  return StartChannel(Channel(&gTimeChannel1, nullptr, line), thread, P_TimeChannelx, channel,
+                      "StartTimeChannel1: Can't create TimeChannelThread");
+}
+int StopTimeChannelx(uint8_t channel) {
+  return StopChannel(Channel(&gTimeChannel1, nullptr, channel));
+}
+
+int StartKarulinex(pthread_t& thread, uint8_t* channel) {
+  const uint8_t line = channel != nullptr ? *channel : 0;
+  return StartChannel(Channel(&gKaruline1, &gKaruline2, line), thread, P_Karuline_x, channel,
+                      line == 1 ? "StartKaruline1 : Can't create KarulineThread"
+                                : "StartKaruline2 : Can't create KarulineThread");
+}
+int StopKarulinex(uint8_t channel) {
+  return StopChannel(Channel(&gKaruline1, &gKaruline2, channel));
+}
+
+int StartDCF_OUT(pthread_t& thread) {
+  return StartIdleThread(gDCF_OUT, thread, P_DCF_OUT, nullptr,
+                         "StartDCF_OUT: Can't create DCF_OUTThread");
+}
+int StopDCF_OUT() { return StopIdleThread(gDCF_OUT); }
+
+int StartSNMP(pthread_t& thread) {
+  return StartIdleThread(gSNMP, thread, P_SNMP, nullptr, "StartSNMP: Can't create SNMPThread");
+}
+int StopSNMP() { return StopIdleThread(gSNMP); }
+
+int StartSINEC(pthread_t& thread) {
+  return StartIdleThread(gSINEC, thread, P_SINEC, nullptr, "StartSINEC: Can't create SINECThread");
+}
+int StopSINEC() { return StopIdleThread(gSINEC); }
+
+int StartMail(pthread_t& thread) {
+  return StartIdleThread(gMail, thread, P_Mail, nullptr, "StartMail: Can't create MailThread");
+}
+int StopMail() { return StopIdleThread(gMail); }
+
+int StartTZSrv(pthread_t& thread) {
+  return StartIdleThread(gTZServer, thread, P_TZServer, nullptr,
+                         "StartTZSrv: Can't create TZServerThread");
+}
+int StopTZSrv() { return StopIdleThread(gTZServer); }
+
+int StartSerialChannelx(pthread_t& thread, uint8_t* channel) {
+  const uint8_t line = channel != nullptr ? *channel : 0;
+  return StartChannel(Channel(&gSerialLine1, &gSerialLine2, line), thread, P_SerialLine, channel,
+                      line == 1 ? "StartSerialChannel1: Can't create SerialChannelThread"
+                                : "StartSerialChannel2: Can't create SerialChannelThread");
+}
+int StopSerialChannelx(uint8_t channel) {
+  return StopChannel(Channel(&gSerialLine1, &gSerialLine2, channel));
+}
+
+int StartSwitch(pthread_t& thread) {
+  return StartIdleThread(gSwitch, thread, P_Switch, nullptr,
+                         "StartSwitch : Can't create SerialLineThread");
+}
+int StopSwitch() { return StopIdleThread(gSwitch); }
+
+int StartDisplay(pthread_t& thread) {
+  return StartIdleThread(gDisplay, thread, P_Display, nullptr,
+                         "StartDisplay : Can't create DisplayThread");
+}
+int StopDisplay() { return StopIdleThread(gDisplay); }

@@ -1,0 +1,78 @@
+// Supervision of the Ethernet links.
+#include "daemon/core/link_watch.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "daemon/core/control_state.h"
+#include "daemon/core/hw_gpio.h"
+#include "daemon/core/orb_log.h"
+#include "platform/io.h"
+#include "shared_data/config_data.h"
+#include "shared_data/data_offsets.h"
+#include "src/orb_util/network_phy.h"
+
+namespace {
+
+struct tstLinkPort {
+  uint8_t byLedPin;             // 1 = link fault indication
+  int32_t lOfsLink;             // published link word (low byte)
+  std::atomic<int>* pnState;    // last link word
+  const char* szNok;
+  const char* szOk;
+  const char* szDisableIPv6;    // kernel switch of the port's IPv6
+};
+
+const tstLinkPort kPorts[LINK_PORT_COUNT] = {
+    {69, OFS_NWINFO0_LINK, &nLink0State, "P_Control: Link eth0 nok", "P_Control: Link eth0 ok",
+     "/proc/sys/net/ipv6/conf/eth0/disable_ipv6"},
+    {70, OFS_NWINFO1_LINK, &nLink1State, "P_Control: Link eth1 nok", "P_Control: Link eth1 ok",
+     "/proc/sys/net/ipv6/conf/eth1/disable_ipv6"},
+};
+
+// Switches IPv6 of the port off and on again, so that the kernel configures
+// its addresses anew on the restored link.
+void RenewIPv6(const char* path) {
+  FILE* file = plat::Fopen(path, "w");
+  if (file == nullptr) {
+    std::fputs("Unable to open path for writing\n", stderr);
+    return;
+  }
+  std::fputs("1\n", file);
+  std::fflush(file);
+  std::fputs("0\n", file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+void TakeLinkSample(int index, tstLinkWatch& watch, int word) {
+  const tstLinkPort& port = kPorts[index];
+  port.pnState->store(word, std::memory_order_relaxed);
+  if (poConfigData != nullptr) {
+    poConfigData->SetConfigByte(port.lOfsLink, static_cast<uint8_t>(word & 0xff));
+  }
+  watch.nCounter = 0;
+  if (word == -1) return;
+  if ((word & NW_STATE_LINK_UP) == 0) {
+    if (watch.bUp) PrintLogMsg(LOG_TYPE_ERROR, port.szNok);
+    SetGPIOPin(port.byLedPin);
+    watch.bUp = false;
+  } else if (!watch.bUp) {
+    PrintLogMsg(LOG_TYPE_INFO, port.szOk);
+    ClearGPIOPin(port.byLedPin);
+    RenewIPv6(port.szDisableIPv6);
+    watch.bUp = true;
+  }
+}
+
+void WatchLink(int index, tstLinkWatch& watch) {
+  if (index < 0 || index >= LINK_PORT_COUNT) return;
+  if (watch.nCounter > LINK_SAMPLE_PASSES) {
+    TakeLinkSample(index, watch, GetNWLinkInfo(index));
+    return;
+  }
+  const bool led_phase_over = watch.nCounter > LINK_LED_ON_PASSES;
+  ++watch.nCounter;
+  if (led_phase_over && !watch.bUp) ClearGPIOPin(kPorts[index].byLedPin);
+}

@@ -1,0 +1,81 @@
+// Shutdown: the orderly stop of the worker threads and the release of what
+// they used. The progress lines go to standard output only.
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "daemon/config/config_file.h"
+#include "daemon/config/configure_thread.h"
+#include "daemon/core/device_handles.h"
+#include "daemon/core/hw_i2c.h"
+#include "daemon/core/language_table.h"
+#include "daemon/core/orb_log.h"
+#include "daemon/core/startup.h"
+#include "platform/commands.h"
+#include "platform/io.h"
+#include "src/procctrl/procctrl.h"
+
+namespace {
+
+constexpr const char* kNtpdCommand = "/orbapp/bin/ntpd -n -c/etc/ntp.conf &";
+constexpr int kSigTerm = 15;
+
+struct tstReleasedDevice {
+  std::atomic<int>* pnHandle;
+  const char* szMessage;
+};
+
+// Released in this order.
+const tstReleasedDevice kReleasedDevices[] = {
+    {&nDCF1DeviceHandle, "Shutdown : release DCF1_IN_DEVICE"},
+    {&nDCF2DeviceHandle, "Shutdown : release DCF2_IN_DEVICE"},
+    {&nKRLSignalDeviceHandle, "Shutdown : release KRL_SIGNAL_DEVICE"},
+    {&nKRLControlDeviceHandle, "Shutdown : release KRL_CONTROL_DEVICE"},
+};
+
+// Stops the threads in reverse order. True when every thread that Startup
+// created has been joined; a thread found dead by the supervision had its
+// run flag cleared already and is not joined (it may still be stuck).
+bool StopThreads() {
+  bool all_joined = true;
+  for (int row = THREAD_COUNT - 1; row >= 0; --row) {
+    // Only a thread that was running is joined.
+    if (StopThreadOfRow(row) == 1) {
+      pthread_join(athThreadHandles[row], nullptr);
+      abThreadStarted[row] = false;
+    } else if (abThreadStarted[row]) {
+      all_joined = false;
+    }
+    std::printf("Shutdown: stopped %s\n", astThreadTable[row].szName);
+  }
+  return all_joined;
+}
+
+void ReleaseDevices() {
+  for (const tstReleasedDevice& device : kReleasedDevices) {
+    const int handle = device.pnHandle->load(std::memory_order_relaxed);
+    if (handle <= 0) continue;
+    std::printf("%s\n", device.szMessage);
+    plat::Close(handle);
+    device.pnHandle->store(0, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+int Shutdown() {
+  PrintLogMsg(LOG_TYPE_INFO, "... Shutdown!");
+  ClearMenuTables();
+  CloseConfigFile();
+  std::printf("Shutdown: released config file\n");
+  // The access object of the Shared data area goes only when no thread can
+  // use it any more; otherwise the process keeps it until it ends.
+  if (StopThreads()) ReleaseConfigDataBuffer();
+  StopAppl(kNtpdCommand, kSigTerm);
+  ReleaseDevices();
+  CloseI2CBus();
+  plat::System("/sbin/rmmod orb7710mod");
+  plat::System("/sbin/rmmod orb_fpga");
+  return 0;
+}

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Runs the simulated time server: installs what is missing, builds, lays out
+# the device root (kept between runs) and starts orb7710 in console mode on
+# it, booting it again after every reboot of the device until Ctrl-C.
+#
+#   ./run.sh [--fresh] [--root DIR]
+#
+#   --fresh     start from factory state: the device root is removed and laid
+#               out again with 'orbsim init'
+#   --root DIR  the device root (default: ./devroot, or $ORB_RUN_ROOT)
+#
+# The Shared data area of this device gets System V keys of its own, derived
+# from the path of the root (ORB_SHM_KEY / ORB_SEM_KEY from the environment
+# are taken instead when set). A start that fails (exit status 1) is not
+# repeated: the tail of the log is shown and the script ends.
+set -euo pipefail
+cd "$(dirname "$0")"
+repo=$(pwd)
+
+root=${ORB_RUN_ROOT:-$repo/devroot}
+fresh=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --fresh) fresh=1 ;;
+    --root)
+      [ $# -ge 2 ] || { echo "run.sh: --root needs a directory" >&2; exit 2; }
+      root=$2
+      shift ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown argument '$1' (see ./run.sh --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+scripts/install-deps.sh
+echo "== build"
+scripts/build.sh build
+
+orbsim=$repo/build/sim/orbsim
+daemon=$repo/build/daemon/core/orb7710
+
+if [ "$fresh" -eq 1 ] && [ -e "$root" ]; then
+  echo "== removing $root (--fresh)"
+  rm -rf -- "$root"
+fi
+if [ ! -d "$root/board" ]; then
+  echo "== laying out the device root $root"
+  "$orbsim" init "$root"
+fi
+root=$(cd "$root" && pwd)
+export ORB_ROOT=$root
+
+# Keys of this checkout's device: a hash of the root's path, far from the
+# device's own keys (4911 and 101).
+hash=$(printf '%s' "$root" | cksum | cut -d' ' -f1)
+key=$(( 0x30000000 | (hash & 0xffffff) ))
+export ORB_SHM_KEY=${ORB_SHM_KEY:-$key}
+export ORB_SEM_KEY=${ORB_SEM_KEY:-$key}
+
+journal=$root/board/journal.log
+log=$root/var/log/orb.log
+
+cat <<EOF
+== simulated time server
+   device root  $root   (ORB_ROOT)
+   IPC keys     shm $ORB_SHM_KEY, sem $ORB_SEM_KEY
+   watch it     tail -f $log
+                ORB_ROOT=$root build/sim/orbsim display   (relay, watchdog, events, gpio ...)
+   stop it      Ctrl-C
+EOF
+
+# The Shared data area lives in RAM on the device: it goes with every reboot.
+remove_ipc() {
+  ipcrm -M "$ORB_SHM_KEY" 2>/dev/null || true
+  ipcrm -S "$ORB_SEM_KEY" 2>/dev/null || true
+}
+
+child=0
+stopping=0
+stop_signal=INT
+
+# Ctrl-C / SIGTERM: the daemon is asked to stop (it then stops its threads
+# and "reboots"). A daemon that is still starting ignores the request, so it
+# is repeated every 5 s; after 60 s it is killed.
+trap 'stopping=1; stop_signal=INT' INT
+trap 'stopping=1; stop_signal=TERM' TERM
+cleanup() {
+  if [ "$child" -ne 0 ] && kill -0 "$child" 2>/dev/null; then kill -KILL "$child" 2>/dev/null || true; fi
+  remove_ipc
+}
+trap cleanup EXIT
+
+reboots_in_journal() {
+  if [ -f "$journal" ]; then grep -c 'reboot' "$journal" || true; else echo 0; fi
+}
+
+boot=0
+while [ "$stopping" -eq 0 ]; do
+  boot=$((boot + 1))
+  echo "== boot $boot: $daemon"
+  before=$(reboots_in_journal)
+  "$daemon" &
+  child=$!
+  ticks=0
+  while kill -0 "$child" 2>/dev/null; do
+    if [ "$stopping" -eq 1 ]; then
+      if [ $((ticks % 25)) -eq 0 ]; then kill "-$stop_signal" "$child" 2>/dev/null || true; fi
+      if [ "$ticks" -ge 300 ]; then
+        echo "run.sh: orb7710 does not stop, killing it" >&2
+        kill -KILL "$child" 2>/dev/null || true
+      fi
+      ticks=$((ticks + 1))
+    fi
+    # A trapped signal ends the wait builtin at once (a foreground sleep
+    # would hold it back).
+    sleep 0.2 &
+    wait $! 2>/dev/null || true
+  done
+  if wait "$child"; then status=0; else status=$?; fi
+  child=0
+  remove_ipc
+
+  if [ "$stopping" -eq 1 ]; then
+    break
+  fi
+  after=$(reboots_in_journal)
+  if [ "$status" -eq 0 ] && [ "$after" -gt "$before" ]; then
+    echo "== the device rebooted"
+    continue
+  fi
+  if [ "$status" -eq 0 ]; then
+    echo "== orb7710 ended without a reboot (test mode?)"
+  else
+    echo "== orb7710 ended with exit status $status; the last lines of $log:"
+    tail -n 20 "$log" 2>/dev/null || true
+  fi
+  exit "$status"
+done
+echo "== stopped"
+exit 0
