@@ -1,5 +1,6 @@
 // The supervision loop.
 #include "daemon/core/control.h"
+#include "daemon/core/signals.h"
 
 #include "daemon/core/alarm_fifo.h"
 #include "daemon/core/alarm_scan.h"
@@ -188,6 +189,8 @@ void P_Control() {
   tstControlState state;
   BeginControl(state);
   while (bControlActive.load() && ControlStep(state)) {
+    LogSignalEvents();
   }
+  LogSignalEvents();
   EndControl();
 }

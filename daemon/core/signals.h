@@ -4,5 +4,9 @@
 // SIGINT/SIGQUIT/SIGTERM end the supervision (only while it runs), SIGPIPE
 // is logged, SIGCHLD reaps one child.
 void ORBSigHandler(int signal);
+// Writes the log lines of the signals that arrived since the last call (the
+// handler only notes them). Called by the supervision loop after every step
+// and by main when the loop has ended.
+void LogSignalEvents();
 // Installs ORBSigHandler for SIGPIPE, SIGINT, SIGQUIT, SIGTERM and SIGCHLD.
 void InstallSignalHandlers();
