@@ -37,4 +37,15 @@ class IpcTest : public ::testing::Test {
   key_t sem_key_ = 0;
 };
 
+// The same key handling as a member, for fixtures that already derive from
+// another fixture (a device root, say).
+class IpcKeys : public IpcTest {
+ public:
+  void Begin() { SetUp(); }
+  void End() { TearDown(); }
+
+ private:
+  void TestBody() override {}
+};
+
 }  // namespace shmtest

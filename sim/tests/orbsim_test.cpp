@@ -7,24 +7,15 @@
 #include "sim/gpio.h"
 #include "sim/sim_clock.h"
 #include "sim/testing/sim_root.h"
+#include "sim/tests/run_orbsim.h"
 
 namespace sim {
 namespace {
 
 class OrbsimTest : public SimRootTest {
  protected:
-  // Runs orbsim with the arguments (shell words); returns the exit status.
   int Run(const std::string& arguments, std::string* output = nullptr) {
-    std::string command = std::string(ORBSIM_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::string text;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-    int status = ::pclose(pipe);
-    if (output != nullptr) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunOrbsim(arguments, output);
   }
 };
 

@@ -13,6 +13,7 @@
 #include "platform/io.h"
 #include "sim/phy.h"
 #include "sim/testing/sim_root.h"
+#include "sim/tests/run_orbsim.h"
 
 namespace sim {
 namespace {
@@ -53,17 +54,7 @@ class PhyTest : public SimRootTest {
     return Mii(request, name, &mii);
   }
 
-  int Orbsim(const std::string& arguments, std::string* output) {
-    const std::string command = std::string(ORBSIM_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    output->clear();
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output->append(buf, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Orbsim(const std::string& arguments, std::string* output) { return RunOrbsim(arguments, output); }
 
  private:
   int fd_ = -1;

@@ -10,6 +10,7 @@
 #include "sim/file_util.h"
 #include "sim/usb_stick.h"
 #include "sim/testing/sim_root.h"
+#include "sim/tests/run_orbsim.h"
 
 namespace sim {
 namespace {
@@ -91,17 +92,7 @@ TEST_F(UsbStickTest, LinksOnTheStickNeverLeadOutOfIt) {
 }
 
 TEST_F(UsbStickTest, OrbsimPlugsAndPulls) {
-  auto run = [](const std::string& arguments, std::string* output) {
-    const std::string command = std::string(ORBSIM_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    output->clear();
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output->append(buf, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  auto run = [](const std::string& arguments, std::string* output) { return RunOrbsim(arguments, output); };
   std::string out;
   EXPECT_EQ(run("usb", &out), 0);
   EXPECT_EQ(out, "usb: no stick\n");

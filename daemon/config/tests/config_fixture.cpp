@@ -9,16 +9,6 @@
 
 namespace cfgtest {
 
-// The key handling of the Shared data tests, used as a member.
-class IpcKeys : public shmtest::IpcTest {
- public:
-  void Begin() { SetUp(); }
-  void End() { TearDown(); }
-
- private:
-  void TestBody() override {}
-};
-
 std::string DevicePasswd(const char* password) {
   const std::string hash = crypt(password, "$6$factory$");
   std::string text =
@@ -43,7 +33,7 @@ ConfigTest::~ConfigTest() = default;
 void ConfigTest::SetUp() {
   sim::SimRootTest::SetUp();
   if (HasFatalFailure()) return;
-  keys_ = std::make_unique<IpcKeys>();
+  keys_ = std::make_unique<shmtest::IpcKeys>();
   keys_->Begin();
   lProdORBFeatureSet = PROD_FEATURE_BASE | PROD_FEATURE_ORB;
   const std::string passwd = DevicePasswd("karutime");

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "shared_data/tests/ipc_fixture.h"
 #include "sim/testing/sim_root.h"
 
 class CConfigData;
 
 namespace cfgtest {
 
-class IpcKeys;
 
 class ConfigTest : public sim::SimRootTest {
  protected:
@@ -36,7 +36,7 @@ class ConfigTest : public sim::SimRootTest {
   std::string Bytes(int32_t offset, int32_t length);
 
  private:
-  std::unique_ptr<IpcKeys> keys_;
+  std::unique_ptr<shmtest::IpcKeys> keys_;
 };
 
 // A password file of a device, with the login users "orb" and "lyr" whose

@@ -26,15 +26,7 @@
 
 namespace ctltest {
 
-// Keys of its own for the area of a test, run beside the root fixture.
-class AreaKeys : public shmtest::IpcTest {
- public:
-  void Begin() { SetUp(); }
-  void End() { TearDown(); }
-
- private:
-  void TestBody() override {}
-};
+using AreaKeys = shmtest::IpcKeys;
 
 inline int CountOf(const std::string& text, const std::string& part) {
   int count = 0;

@@ -25,16 +25,7 @@
 
 namespace {
 
-// Keys of its own for the area of each test (the key fixture, run by hand
-// beside the device root fixture).
-class AreaKeys : public shmtest::IpcTest {
- public:
-  void Begin() { SetUp(); }
-  void End() { TearDown(); }
-
- private:
-  void TestBody() override {}
-};
+using AreaKeys = shmtest::IpcKeys;
 
 struct Slot {
   int32_t offset;

@@ -14,16 +14,6 @@
 
 namespace {
 
-// The key handling of the Shared data tests, used as a member.
-class IpcKeys : public shmtest::IpcTest {
- public:
-  void Begin() { SetUp(); }
-  void End() { TearDown(); }
-
- private:
-  void TestBody() override {}
-};
-
 class NetworkInfoTest : public sim::SimRootTest {
  protected:
   void SetUp() override {
@@ -54,7 +44,7 @@ class NetworkInfoTest : public sim::SimRootTest {
   }
 
  private:
-  IpcKeys keys_;
+  shmtest::IpcKeys keys_;
 };
 
 TEST_F(NetworkInfoTest, PublishesBothInterfaces) {
