@@ -31,25 +31,25 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
   return ~crc;
 }
 
-std::vector<uint8_t> BuildKernelPartition(const KernelImageSpec& spec) {
-  const size_t image_size = UIMAGE_HEADER_SIZE + spec.payload.size();
-  std::vector<uint8_t> partition(std::max(image_size, spec.partition_size), kErased);
+std::vector<uint8_t> BuildKernelPartition(const KernelImageSpec& layout) {
+  const size_t image_size = UIMAGE_HEADER_SIZE + layout.payload.size();
+  std::vector<uint8_t> partition(std::max(image_size, layout.partition_size), kErased);
   std::fill_n(partition.begin(), UIMAGE_HEADER_SIZE, 0);
-  std::copy(spec.payload.begin(), spec.payload.end(), partition.begin() + UIMAGE_HEADER_SIZE);
+  std::copy(layout.payload.begin(), layout.payload.end(), partition.begin() + UIMAGE_HEADER_SIZE);
 
   PutBE32(partition, 0, UIMAGE_MAGIC);
-  PutBE32(partition, 8, spec.timestamp);
-  PutBE32(partition, 12, static_cast<uint32_t>(spec.payload.size()));
+  PutBE32(partition, 8, layout.timestamp);
+  PutBE32(partition, 12, static_cast<uint32_t>(layout.payload.size()));
   PutBE32(partition, 16, kLoadAddress);
   PutBE32(partition, 20, kLoadAddress);
-  PutBE32(partition, 24, Crc32(spec.payload.data(), spec.payload.size()));
+  PutBE32(partition, 24, Crc32(layout.payload.data(), layout.payload.size()));
   partition[28] = kOsLinux;
   partition[29] = kArchArm;
   partition[30] = kTypeKernel;
   partition[31] = kCompNone;
-  const size_t name_len = std::min(spec.name.size(), kNameSize - 1);
+  const size_t name_len = std::min(layout.name.size(), kNameSize - 1);
   for (size_t i = 0; i < name_len; ++i)
-    partition[kNamePos + i] = static_cast<uint8_t>(spec.name[i]);
+    partition[kNamePos + i] = static_cast<uint8_t>(layout.name[i]);
   // The header's CRC is taken with its own field zero.
   PutBE32(partition, kHeaderCrcPos, Crc32(partition.data(), UIMAGE_HEADER_SIZE));
   return partition;

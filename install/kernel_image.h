@@ -25,6 +25,6 @@ uint32_t Crc32(const uint8_t* data, size_t size);
 // The partition: header (big-endian fields, both CRCs filled in; Linux on
 // ARM, kernel, not compressed, loaded and entered at 0x8000), payload, then
 // 0xFF up to the partition size.
-std::vector<uint8_t> BuildKernelPartition(const KernelImageSpec& spec);
+std::vector<uint8_t> BuildKernelPartition(const KernelImageSpec& layout);
 
 }  // namespace install

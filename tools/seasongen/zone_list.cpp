@@ -107,7 +107,7 @@ static_assert(sizeof(kZones) / sizeof(kZones[0]) == SEASON_MAKER_COUNT, "one zon
 }  // namespace
 
 const ZoneSpec* MakerZones() { return kZones; }
-const char* SeasonName(const ZoneSpec& spec) { return spec.name != nullptr ? spec.name : spec.zone; }
+const char* SeasonName(const ZoneSpec& entry) { return entry.name != nullptr ? entry.name : entry.zone; }
 size_t MakerZoneCount() { return sizeof(kZones) / sizeof(kZones[0]); }
 
 }  // namespace seasongen

@@ -11,7 +11,7 @@ struct ZoneSpec {
 };
 
 // The season name of a zone, at most 30 characters.
-const char* SeasonName(const ZoneSpec& spec);
+const char* SeasonName(const ZoneSpec& entry);
 
 // SEASON_MAKER_COUNT zones; the season number is the position.
 const ZoneSpec* MakerZones();
