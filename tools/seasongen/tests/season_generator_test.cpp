@@ -133,15 +133,15 @@ TEST_F(SeasonGeneratorTest, InstalledTablesAgreeWithTheDatabaseEveryHour) {
   const VerifyRange range = DefaultVerifyRange();
   int fixed = 0, yearly = 0;
   for (unsigned n = 0; n < SEASON_MAKER_COUNT; ++n) {
-    const ZoneSpec& entry = MakerZones()[n];
+    const ZoneSpec& listed = MakerZones()[n];
     char name[SEASON_NAME_LEN + 1];
-    ASSERT_EQ(GetSeasonName(n, name), 0) << entry.zone;
-    EXPECT_STREQ(name, SeasonName(entry));
+    ASSERT_EQ(GetSeasonName(n, name), 0) << listed.zone;
+    EXPECT_STREQ(name, SeasonName(listed));
     tstSeasonEntry entry;
     ASSERT_EQ(GetSeasonEntry(n, &entry), 0);
     (entry.byType == SEASON_TYPE_NO_DST ? fixed : yearly)++;
 
-    testing::GlibcZone zone(ZoneFile(entry.zone));
+    testing::GlibcZone zone(ZoneFile(listed.zone));
     LocalState now = zone.At(range.from);
     int failures = 0;
     for (int64_t t = range.from; t < range.to && failures < 3; t += 3600) {
@@ -152,7 +152,7 @@ TEST_F(SeasonGeneratorTest, InstalledTablesAgreeWithTheDatabaseEveryHour) {
       int32_t offset = 0;
       const int status = GetSeasonOffset(n, tv, offset);
       if (status != expected || offset != now.utoff) {
-        ADD_FAILURE() << "season " << n << " (" << entry.zone << ") at " << t << ": " << offset << "/" << status
+        ADD_FAILURE() << "season " << n << " (" << listed.zone << ") at " << t << ": " << offset << "/" << status
                       << ", database " << now.utoff << "/" << expected;
         ++failures;
       }
