@@ -34,7 +34,7 @@ done
 
 scripts/install-deps.sh
 echo "== build"
-scripts/build.sh build
+scripts/build.sh build -- orb7710 orbsim
 
 orbsim=$repo/build/sim/orbsim
 daemon=$repo/build/daemon/core/orb7710
