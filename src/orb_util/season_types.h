@@ -75,3 +75,14 @@ inline tstSeasonDate SeasonStartDate(const tstSeasonEntry& e) {
 inline tstSeasonDate SeasonEndDate(const tstSeasonEntry& e) {
   return tstSeasonDate{e.byEndMonth, e.cEndWeek, e.byEndWeekday, static_cast<uint16_t>(e.lEnd)};
 }
+// Stores the switching rules of a yearly season into the entry.
+inline void SetSeasonDates(tstSeasonEntry& e, const tstSeasonDate& start, const tstSeasonDate& end) {
+  e.byStartMonth = start.byMonth;
+  e.cStartWeek = start.cWeek;
+  e.byStartWeekday = start.byWeekday;
+  e.lStart = start.wTime;
+  e.byEndMonth = end.byMonth;
+  e.cEndWeek = end.cWeek;
+  e.byEndWeekday = end.byWeekday;
+  e.lEnd = end.wTime;
+}

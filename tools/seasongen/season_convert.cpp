@@ -54,14 +54,7 @@ bool ConvertPosixTz(const PosixTz& tz, const std::string& name, tstSeasonTableEn
     if (!ConvertRule(tz.start, &start, reason) || !ConvertRule(tz.end, &end, reason)) return false;
     e.byType = SEASON_TYPE_YEARLY;
     e.lShift = dst_minutes - std_minutes;
-    e.byStartMonth = start.byMonth;
-    e.cStartWeek = start.cWeek;
-    e.byStartWeekday = start.byWeekday;
-    e.lStart = start.wTime;
-    e.byEndMonth = end.byMonth;
-    e.cEndWeek = end.cWeek;
-    e.byEndWeekday = end.byWeekday;
-    e.lEnd = end.wTime;
+    SetSeasonDates(e, start, end);
   }
   std::memcpy(entry->szName, name.data(), name.size());
   std::memcpy(e.szName, entry->szName, SEASON_ENTRY_NAME_LEN);

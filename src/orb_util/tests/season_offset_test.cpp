@@ -19,14 +19,7 @@ tstSeasonEntry YearlyEntry(int32_t stdMinutes, int32_t shift, tstSeasonDate star
   e.byType = SEASON_TYPE_YEARLY;
   e.lStdOffset = stdMinutes;
   e.lShift = shift;
-  e.byStartMonth = start.byMonth;
-  e.cStartWeek = start.cWeek;
-  e.byStartWeekday = start.byWeekday;
-  e.lStart = start.wTime;
-  e.byEndMonth = end.byMonth;
-  e.cEndWeek = end.cWeek;
-  e.byEndWeekday = end.byWeekday;
-  e.lEnd = end.wTime;
+  SetSeasonDates(e, start, end);
   return e;
 }
 
