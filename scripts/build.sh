@@ -14,5 +14,11 @@ done
 [ $# -gt 0 ] && shift
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
+# ccache, when there, serves the objects that another build tree of the same
+# sources already compiled with the same flags.
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+  options=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "${options[@]}")
+fi
 cmake -S . -B "$dir" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

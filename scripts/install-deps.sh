@@ -6,7 +6,7 @@ packages=(
   build-essential g++-multilib cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libcrypt-dev libcrypt-dev:i386
-  tzdata
+  tzdata ccache
 )
 
 missing=()
