@@ -10,7 +10,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "sim/sim_backend.h"
+#include "sim/root/sim_backend.h"
 
 namespace plat {
 namespace {

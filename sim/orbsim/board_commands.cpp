@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "sim/display.h"
-#include "sim/fpga.h"
-#include "sim/fpga_image.h"
-#include "sim/fram.h"
-#include "sim/module_commands.h"
+#include "sim/board/display.h"
+#include "sim/board/fpga.h"
+#include "sim/board/fpga_image.h"
+#include "sim/board/fram.h"
+#include "sim/shell/module_commands.h"
 #include "sim/orbsim/orbsim_commands.h"
-#include "sim/rtc.h"
-#include "sim/watchdog.h"
+#include "sim/board/rtc.h"
+#include "sim/board/watchdog.h"
 
 namespace orbsim {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "sim/orbsim/orbsim_commands.h"
-#include "sim/sim_clock.h"
+#include "sim/clock/sim_clock.h"
 
 namespace orbsim {
 

@@ -3,7 +3,7 @@
 
 #include "sim/orbsim/orbsim_commands.h"
 #include "install/install_data.h"
-#include "sim/root_init.h"
+#include "sim/root/root_init.h"
 
 namespace orbsim {
 

@@ -1,8 +1,8 @@
 // orbsim gpio, adc and relay: the board's lines and analogue inputs.
 #include <cstdio>
 
-#include "sim/driver_devices.h"
-#include "sim/gpio.h"
+#include "sim/board/driver_devices.h"
+#include "sim/board/gpio.h"
 #include "sim/orbsim/orbsim_commands.h"
 
 namespace orbsim {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "sim/orbsim/orbsim_commands.h"
-#include "sim/phy.h"
+#include "sim/board/phy.h"
 
 namespace orbsim {
 namespace {

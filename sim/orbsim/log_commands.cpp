@@ -1,7 +1,7 @@
 // orbsim journal and events: the board's logs.
 #include <cstdio>
 
-#include "sim/file_util.h"
+#include "sim/root/file_util.h"
 #include "sim/orbsim/orbsim_commands.h"
 
 namespace orbsim {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "sim/board.h"
-#include "sim/file_util.h"
+#include "sim/board/board.h"
+#include "sim/root/file_util.h"
 #include "sim/orbsim/orbsim_commands.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "sim/orbsim/orbsim_commands.h"
-#include "sim/usb_stick.h"
+#include "sim/root/usb_stick.h"
 
 namespace orbsim {
 

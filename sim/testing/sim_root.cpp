@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sim/file_util.h"
-#include "sim/root_init.h"
-#include "sim/sim_backend.h"
+#include "sim/root/file_util.h"
+#include "sim/root/root_init.h"
+#include "sim/root/sim_backend.h"
 
 namespace sim {
 namespace {

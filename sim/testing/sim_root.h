@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "sim/board.h"
+#include "sim/board/board.h"
 
 namespace sim {
 

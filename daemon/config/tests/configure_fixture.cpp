@@ -7,7 +7,7 @@
 #include "daemon/core/daemon_state.h"
 #include "install/scripts.h"
 #include "shared_data/config_data.h"
-#include "sim/file_util.h"
+#include "sim/root/file_util.h"
 
 namespace cfgtest {
 

@@ -15,7 +15,7 @@
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
 #include "platform/clock.h"
-#include "sim/file_util.h"
+#include "sim/root/file_util.h"
 
 namespace cfgtest {
 namespace {

@@ -9,8 +9,8 @@
 #include "daemon/config/tests/configure_fixture.h"
 #include "daemon/core/daemon_state.h"
 #include "shared_data/data_offsets.h"
-#include "sim/file_util.h"
-#include "sim/usb_stick.h"
+#include "sim/root/file_util.h"
+#include "sim/root/usb_stick.h"
 
 namespace cfgtest {
 namespace {

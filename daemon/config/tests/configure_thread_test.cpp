@@ -16,9 +16,9 @@
 #include "daemon/core/threads.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
-#include "sim/file_util.h"
-#include "sim/fram.h"
-#include "sim/usb_stick.h"
+#include "sim/root/file_util.h"
+#include "sim/board/fram.h"
+#include "sim/root/usb_stick.h"
 
 namespace cfgtest {
 namespace {

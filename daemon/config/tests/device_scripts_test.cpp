@@ -6,7 +6,7 @@
 
 #include "install/scripts.h"
 #include "platform/commands.h"
-#include "sim/file_util.h"
+#include "sim/root/file_util.h"
 #include "sim/testing/sim_root.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "daemon/core/feature_set.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
-#include "sim/boot_record.h"
-#include "sim/file_util.h"
+#include "sim/root/boot_record.h"
+#include "sim/root/file_util.h"
 
 namespace cfgtest {
 namespace {

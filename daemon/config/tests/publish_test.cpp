@@ -11,7 +11,7 @@
 #include "shared_data/change_protocol.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
-#include "sim/boot_record.h"
+#include "sim/root/boot_record.h"
 
 namespace cfgtest {
 namespace {

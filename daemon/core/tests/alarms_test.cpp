@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "daemon/core/tests/control_fixture.h"
-#include "sim/gpio.h"
+#include "sim/board/gpio.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "daemon/core/tests/control_fixture.h"
 #include "daemon/core/watchdog.h"
 #include "shared_data/data_offsets.h"
-#include "sim/gpio.h"
-#include "sim/watchdog.h"
+#include "sim/board/gpio.h"
+#include "sim/board/watchdog.h"
 
 namespace {
 

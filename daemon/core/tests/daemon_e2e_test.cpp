@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "daemon/core/tests/daemon_process.h"
-#include "sim/proc_view.h"
-#include "sim/watchdog.h"
+#include "sim/root/proc_view.h"
+#include "sim/board/watchdog.h"
 
 namespace e2e {
 namespace {

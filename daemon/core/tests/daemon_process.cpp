@@ -17,7 +17,7 @@
 #include "install/install_data.h"
 #include "shared_data/data_offsets.h"
 #include "shared_data/shm_keys.h"
-#include "sim/proc_view.h"
+#include "sim/root/proc_view.h"
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "daemon/core/tests/daemon_process.h"
-#include "sim/file_util.h"
-#include "sim/fram.h"
+#include "sim/root/file_util.h"
+#include "sim/board/fram.h"
 
 namespace e2e {
 namespace {

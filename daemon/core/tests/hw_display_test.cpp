@@ -3,7 +3,7 @@
 
 #include "daemon/core/hw_display.h"
 #include "daemon/core/tests/hw_fixture.h"
-#include "sim/display.h"
+#include "sim/board/display.h"
 
 namespace hwtest {
 namespace {

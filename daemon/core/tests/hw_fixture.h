@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "daemon/core/hw_i2c.h"
-#include "sim/fpga.h"
-#include "sim/i2c_bus.h"
+#include "sim/board/fpga.h"
+#include "sim/board/i2c_bus.h"
 #include "sim/testing/sim_root.h"
 
 namespace hwtest {

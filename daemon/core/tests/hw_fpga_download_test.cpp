@@ -6,8 +6,8 @@
 #include "daemon/core/hw_fpga_download.h"
 #include "daemon/core/tests/hw_fixture.h"
 #include "platform/commands.h"
-#include "sim/fpga.h"
-#include "sim/fpga_image.h"
+#include "sim/board/fpga.h"
+#include "sim/board/fpga_image.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "daemon/core/hw_fram.h"
 #include "daemon/core/hw_gpio.h"
 #include "daemon/core/tests/hw_fixture.h"
-#include "sim/fram.h"
-#include "sim/gpio.h"
+#include "sim/board/fram.h"
+#include "sim/board/gpio.h"
 
 namespace hwtest {
 namespace {

@@ -5,7 +5,7 @@
 #include "daemon/core/hw_fpga_download.h"
 #include "daemon/core/hw_gpio.h"
 #include "daemon/core/tests/hw_fixture.h"
-#include "sim/gpio.h"
+#include "sim/board/gpio.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "daemon/core/hw_rtc.h"
 #include "daemon/core/tests/hw_fixture.h"
 #include "platform/clock.h"
-#include "sim/rtc.h"
+#include "sim/board/rtc.h"
 
 namespace hwtest {
 namespace {

@@ -8,7 +8,7 @@
 #include "daemon/core/hw_fram.h"
 #include "daemon/core/hw_test.h"
 #include "daemon/core/tests/hw_fixture.h"
-#include "sim/fram.h"
+#include "sim/board/fram.h"
 
 namespace hwtest {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "daemon/core/tests/control_fixture.h"
 #include "shared_data/data_offsets.h"
-#include "sim/file_util.h"
-#include "sim/gpio.h"
-#include "sim/phy.h"
+#include "sim/root/file_util.h"
+#include "sim/board/gpio.h"
+#include "sim/board/phy.h"
 #include "src/orb_util/network_phy.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "daemon/core/tests/control_fixture.h"
 #include "platform/io.h"
 #include "shared_data/data_offsets.h"
-#include "sim/driver_devices.h"
-#include "sim/file_util.h"
-#include "sim/gpio.h"
+#include "sim/board/driver_devices.h"
+#include "sim/root/file_util.h"
+#include "sim/board/gpio.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "daemon/time/time_thread_start.h"
 #include "platform/commands.h"
 #include "platform/io.h"
-#include "sim/driver_devices.h"
-#include "sim/fpga.h"
-#include "sim/gpio.h"
+#include "sim/board/driver_devices.h"
+#include "sim/board/fpga.h"
+#include "sim/board/gpio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/file_util.h"
+#include "sim/root/file_util.h"
 #include "sim/testing/sim_root.h"
 #include "src/orb_util/network_files.h"
 #include "src/orb_util/network_text.h"

@@ -8,7 +8,7 @@
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
 #include "shared_data/tests/ipc_fixture.h"
-#include "sim/file_util.h"
+#include "sim/root/file_util.h"
 #include "sim/testing/sim_root.h"
 #include "src/orb_util/network_info.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/io.h"
-#include "sim/phy.h"
+#include "sim/board/phy.h"
 #include "sim/testing/sim_root.h"
 #include "src/orb_util/network_phy.h"
 

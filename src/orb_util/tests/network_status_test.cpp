@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/io.h"
-#include "sim/file_util.h"
+#include "sim/root/file_util.h"
 #include "sim/testing/sim_root.h"
 #include "src/orb_util/network_services.h"
 #include "src/orb_util/network_status.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "daemon/config/config_records.h"
-#include "sim/board.h"
-#include "sim/file_util.h"
+#include "sim/board/board.h"
+#include "sim/root/file_util.h"
 
 namespace nwtest {
 

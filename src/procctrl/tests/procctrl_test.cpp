@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/io.h"
-#include "sim/command_registry.h"
-#include "sim/proc_view.h"
+#include "sim/shell/command_registry.h"
+#include "sim/root/proc_view.h"
 #include "sim/testing/sim_root.h"
 
 namespace {

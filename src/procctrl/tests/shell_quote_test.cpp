@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/shell_words.h"
+#include "sim/shell/shell_words.h"
 
 namespace {
 

@@ -1,0 +1,144 @@
+#include "sim/board/fpga.h"
+
+#include <cstring>
+
+#include "sim/board/gpio.h"
+#include "sim/board/state_file.h"
+
+namespace sim {
+
+namespace {
+
+const char kFpgaState[] = "fpga.state";
+
+struct FpgaState {
+  uint8_t configured = 0;
+  uint8_t pcb_version = kDefaultPcbVersion;
+  uint8_t ready_bits = 0;
+  uint8_t reserved = 0;
+  uint8_t version[kFpgaVersionSize] = {};
+  uint8_t registers[kFpgaRegisterCount] = {};  // as written
+};
+
+// What a read of one register returns.
+uint8_t RegisterValue(const FpgaState& state, size_t reg) {
+  if (reg == kFpgaStatusRegister) {
+    return static_cast<uint8_t>((state.pcb_version << 3) | (state.ready_bits & 0x03));
+  }
+  if (reg >= kFpgaVersionRegister && reg < kFpgaVersionRegister + kFpgaVersionSize) {
+    return state.version[reg - kFpgaVersionRegister];
+  }
+  return state.registers[reg];
+}
+
+bool IsReadOnly(size_t reg) {
+  return reg == kFpgaStatusRegister ||
+         (reg >= kFpgaVersionRegister && reg < kFpgaVersionRegister + kFpgaVersionSize);
+}
+
+class FpgaSlave : public I2cSlave {
+ public:
+  explicit FpgaSlave(const Board& board) : board_(board) {}
+
+  bool Write(const uint8_t* data, size_t n) override {
+    LockedState<FpgaState> state(board_, kFpgaState);
+    if (!state.ok() || !state->configured) return false;
+    if (n == 0) return true;  // address probe
+    if (n < 2) return false;
+    size_t reg = (static_cast<size_t>(data[0]) << 8) | data[1];
+    size_t count = n - 2;
+    if (reg + count > kFpgaRegisterCount) return false;
+    for (size_t i = 0; i < count; ++i) {
+      if (!IsReadOnly(reg + i)) state->registers[reg + i] = data[2 + i];
+    }
+    pointer_ = reg + count;
+    return true;
+  }
+
+  bool Read(uint8_t* data, size_t n) override {
+    LockedState<FpgaState> state(board_, kFpgaState, StateFile::Mode::kRead);
+    if (!state.ok() || !state->configured) return false;
+    if (pointer_ + n > kFpgaRegisterCount) return false;
+    for (size_t i = 0; i < n; ++i) data[i] = RegisterValue(*state, pointer_ + i);
+    pointer_ += n;
+    return true;
+  }
+
+ private:
+  Board board_;
+  size_t pointer_ = 0;
+};
+
+}  // namespace
+
+FpgaInfo ReadFpga(const Board& board) {
+  FpgaState state = ReadState<FpgaState>(board, kFpgaState);
+  FpgaInfo info;
+  info.configured = state.configured != 0;
+  info.pcb_version = state.pcb_version;
+  info.ready_bits = state.ready_bits;
+  std::memcpy(info.version.data(), state.version, kFpgaVersionSize);
+  for (size_t reg = 0; reg < kFpgaRegisterCount; ++reg) info.registers[reg] = RegisterValue(state, reg);
+  return info;
+}
+
+void SetFpgaPcbVersion(const Board& board, uint8_t pcb_version) {
+  LockedState<FpgaState> state(board, kFpgaState);
+  state->pcb_version = pcb_version & 0x1F;
+}
+
+void SetFpgaReadyBits(const Board& board, uint8_t bits) {
+  LockedState<FpgaState> state(board, kFpgaState);
+  state->ready_bits = bits & 0x03;
+}
+
+int SetFpgaRegisters(const Board& board, uint16_t first, const uint8_t* data, size_t n) {
+  if (first + n > kFpgaRegisterCount) return -1;
+  LockedState<FpgaState> state(board, kFpgaState);
+  if (!state.ok()) return -1;
+  std::memcpy(state->registers + first, data, n);
+  return 0;
+}
+
+int32_t FpgaAdjustInterval(const Board& board) {
+  FpgaState state = ReadState<FpgaState>(board, kFpgaState);
+  const uint8_t* r = state.registers + kFpgaAdjustIntervalRegister;
+  return static_cast<int32_t>(static_cast<uint32_t>(r[0]) | static_cast<uint32_t>(r[1]) << 8 |
+                              static_cast<uint32_t>(r[2]) << 16 | static_cast<uint32_t>(r[3]) << 24);
+}
+
+uint16_t FpgaOscillatorValue(const Board& board) {
+  FpgaState state = ReadState<FpgaState>(board, kFpgaState);
+  const uint8_t* r = state.registers + kFpgaOscillatorRegister;
+  return static_cast<uint16_t>(r[0] | r[1] << 8);
+}
+
+void ResetFpgaRegisters(const Board& board) {
+  LockedState<FpgaState> state(board, kFpgaState);
+  std::memset(state->registers, 0, sizeof(state->registers));
+}
+
+void UnconfigureFpga(const Board& board) {
+  {
+    LockedState<FpgaState> state(board, kFpgaState);
+    state->configured = 0;
+  }
+  SetGpioLevel(board, kGpioFpgaDone, 0);
+}
+
+void ConfigureFpga(const Board& board, const FpgaVersionBlock& version) {
+  {
+    LockedState<FpgaState> state(board, kFpgaState);
+    state->configured = 1;
+    std::memcpy(state->version, version.data(), kFpgaVersionSize);
+    std::memset(state->registers, 0, sizeof(state->registers));
+  }
+  SetGpioLevel(board, kGpioFpgaDone, 1);
+  board.Event("fpga configured");
+}
+
+std::unique_ptr<I2cSlave> MakeFpgaSlave(const Board& board) {
+  return std::make_unique<FpgaSlave>(board);
+}
+
+}  // namespace sim

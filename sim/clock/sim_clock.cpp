@@ -1,0 +1,117 @@
+// The device clock: system time of the simulated board derived from the
+// host's time through the shared clock state.
+#include "sim/clock/sim_clock.h"
+
+#include <cerrno>
+
+namespace sim {
+namespace {
+
+constexpr int64_t kNsPerUs = 1000;
+// adjtime(2) refuses offsets it cannot hold in microseconds of an int.
+constexpr int64_t kMaxAdjustSec = 2147483647 / 1000000 - 1;
+
+void ToTimespec(int64_t ns, timespec* ts) {
+  int64_t secs = FloorDiv(ns, kNsPerSec);
+  ts->tv_sec = static_cast<time_t>(secs);
+  ts->tv_nsec = static_cast<long>(ns - secs * kNsPerSec);
+}
+
+}  // namespace
+
+SimClock::SimClock(const Board& board) : state_(board.StatePath(kClockFile)) {}
+
+int64_t SimClock::NowNs() { return DeviceTimeAt(state_.Load(), TrueNow()); }
+
+void SimClock::Now(timespec* ts) { ToTimespec(NowNs(), ts); }
+
+int SimClock::Set(const timespec& ts) {
+  if (ts.tv_nsec < 0 || ts.tv_nsec >= kNsPerSec) {
+    errno = EINVAL;
+    return -1;
+  }
+  int64_t target = static_cast<int64_t>(ts.tv_sec) * kNsPerSec + ts.tv_nsec;
+  state_.Update([target](ClockParams& params) {
+    params = Rebase(params, TrueNow());
+    params.ref_dev_ns = target;
+  });
+  return 0;
+}
+
+int SimClock::Step(int64_t delta_ns) {
+  state_.Update([delta_ns](ClockParams& params) {
+    params = Rebase(params, TrueNow());
+    params.ref_dev_ns += delta_ns;
+  });
+  return 0;
+}
+
+int SimClock::AdjTime(const timeval* delta, timeval* olddelta) {
+  if (delta != nullptr && (delta->tv_sec > kMaxAdjustSec || delta->tv_sec < -kMaxAdjustSec)) {
+    errno = EINVAL;
+    return -1;
+  }
+  int64_t remaining = 0;
+  state_.Update([delta, &remaining](ClockParams& params) {
+    params = Rebase(params, TrueNow());
+    remaining = params.slew_ns;
+    if (delta != nullptr) {
+      params.slew_ns = (static_cast<int64_t>(delta->tv_sec) * 1000000 + delta->tv_usec) * kNsPerUs;
+    }
+  });
+  if (olddelta != nullptr) {
+    // Both parts carry the sign, as the C library reports it.
+    int64_t us = remaining / kNsPerUs;
+    olddelta->tv_sec = static_cast<time_t>(us / 1000000);
+    olddelta->tv_usec = static_cast<suseconds_t>(us % 1000000);
+  }
+  return 0;
+}
+
+void SimClock::Monotonic(timespec* ts) { clock_gettime(CLOCK_MONOTONIC, ts); }
+
+void SimClock::SleepFor(int64_t ns) {
+  // A span: a step of the device clock meanwhile does not stretch it.
+  SleepTrue(TrueSpanOf(state_.Load(), ns));
+}
+
+void SimClock::SleepUntilInSecond(int64_t position_ns) {
+  position_ns %= kNsPerSec;
+  if (position_ns < 0) position_ns += kNsPerSec;
+  int64_t now = NowNs();
+  int64_t wait = position_ns - (now - FloorDiv(now, kNsPerSec) * kNsPerSec);
+  if (wait <= 0) wait += kNsPerSec;
+  int64_t target = now + wait;
+  for (;;) {
+    SleepTrue(TrueSpanOf(state_.Load(), wait));
+    wait = target - NowNs();
+    // Reached, or the clock was stepped away from the target meanwhile.
+    if (wait <= 0 || wait > kNsPerSec) return;
+  }
+}
+
+void SimClock::SetFrequencyPpb(int64_t ppb) {
+  state_.Update([ppb](ClockParams& params) {
+    params = Rebase(params, TrueNow());
+    params.freq_ppb = ppb;
+  });
+}
+
+void SimClock::SetOffsetFromTrue(int64_t offset_ns) {
+  state_.Update([offset_ns](ClockParams& params) {
+    params = Rebase(params, TrueNow());
+    params.ref_dev_ns = params.ref_true_ns + offset_ns;
+  });
+}
+
+ClockReading SimClock::Read() {
+  ClockReading reading;
+  reading.params = state_.Load();
+  reading.true_ns = TrueNow();
+  reading.device_ns = DeviceTimeAt(reading.params, reading.true_ns);
+  reading.slew_remaining_ns =
+      reading.params.slew_ns - SlewAppliedAt(reading.params, reading.true_ns);
+  return reading;
+}
+
+}  // namespace sim
