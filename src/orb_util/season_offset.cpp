@@ -1,27 +1,69 @@
 // Switching instants of the yearly rules and the offset in force.
 //
-// All instants are counted in seconds since SEASON_EPOCH as unsigned 32-bit
-// numbers, as the tables store them: the start instant in local standard
-// time, the end instant in local summer time.
+// The tables count their instants in seconds since SEASON_EPOCH as unsigned
+// 32-bit numbers: the start instant in local standard time, the end instant
+// in local summer time. The comparisons here are made in signed 64-bit Unix
+// seconds, which give the same answers for every instant the tables can
+// name and stay right before 1993 and after 2129; whatever does not fit even
+// 64 bits (instants within a day of the ends of a 64-bit time_t, absurd
+// offsets) is reported as not representable.
 #include "src/orb_util/season_offset.h"
+
+#include <limits>
 
 #include "src/orb_util/utc_calendar.h"
 
 namespace {
 
-constexpr uint32_t ANNOUNCE_SECS = 3600;
+constexpr int64_t ANNOUNCE_SECS = 3600;
+constexpr int64_t SECS_PER_DAY = 86400;
 
 // Days per month; February has 29 in every year divisible by 4.
 constexpr int DAYS_PER_MONTH[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// Weekday of a day of the month, carrying days past the month's end as mktime does.
-int WeekdayOf(const struct tm& tm, int mday) {
-  return WeekdayOfDays(DaysFromCivil(static_cast<int64_t>(tm.tm_year) + 1900, static_cast<int64_t>(tm.tm_mon) + 1, mday));
+// Day of the month on which the rule falls in `year`. It may lie past the
+// month's end (week 0, a time of day past midnight is added later) and then
+// carries into the next month as mktime carries it.
+int RuleDay(int64_t year, const tstSeasonDate& date) {
+  const int month = date.byMonth;
+  const int target = date.byWeekday == 7 ? 0 : date.byWeekday;
+  if (date.cWeek > 0) {
+    const int w = WeekdayOfDays(DaysFromCivil(year, month, 1));
+    const int first = w <= target ? 1 + (target - w) : 1 + (target - w) + 7;
+    return first + (date.cWeek - 1) * 7;
+  }
+  int last = 0;
+  if (month >= 1 && month <= 12) {
+    last = DAYS_PER_MONTH[month - 1];
+    if (month == 2 && year % 4 == 0) last = 29;
+  }
+  const int w = WeekdayOfDays(DaysFromCivil(year, month, last));
+  const int lastWanted = w >= target ? last - (w - target) : last - (w - target) - 7;
+  return lastWanted + (date.cWeek + 1) * 7;
 }
 
-uint32_t SwitchInstant(const struct tm& year_tm, const tstSeasonDate& date) {
-  struct tm tm = year_tm;  // each rule is counted in the queried year
-  return static_cast<uint32_t>(ConvertDateTime(tm, date) - SEASON_EPOCH);
+// The instant (Unix seconds, the rule's wall-clock time counted as UTC) at
+// which the rule switches in `year`; false when it does not fit 64 bits.
+bool SwitchInstant(int64_t year, const tstSeasonDate& date, int64_t* instant) {
+  const int64_t days = DaysFromCivil(year, date.byMonth, RuleDay(year, date));
+  int64_t secs = 0;
+  return !__builtin_mul_overflow(days, SECS_PER_DAY, &secs) &&
+         !__builtin_add_overflow(secs, static_cast<int64_t>(date.wTime) * 60, instant);
+}
+
+bool FitsInt32(int64_t value) {
+  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+}
+
+// now lies in the hour before `instant`: instant - 3600 <= now < instant.
+bool DueWithinAnHour(int64_t now, int64_t instant) {
+  // The difference of two int64 of which the second is larger fits uint64.
+  return now < instant && static_cast<uint64_t>(instant) - static_cast<uint64_t>(now) <= ANNOUNCE_SECS;
+}
+
+int NotRepresentable(int32_t& offset) {
+  offset = 0;
+  return -1;
 }
 
 }  // namespace
@@ -31,63 +73,50 @@ time_t ConvertDateTime(struct tm& tm, const tstSeasonDate& date) {
   tm.tm_min = date.wTime % 60;
   tm.tm_sec = 0;
   tm.tm_mon = date.byMonth - 1;
-  int target = date.byWeekday == 7 ? 0 : date.byWeekday;
-
-  if (date.cWeek > 0) {
-    int w = WeekdayOf(tm, 1);
-    int first = w <= target ? 1 + (target - w) : 1 + (target - w) + 7;
-    tm.tm_mday = first + (date.cWeek - 1) * 7;
-  } else {
-    int last = 0;
-    if (tm.tm_mon >= 0 && tm.tm_mon < 12) {
-      last = DAYS_PER_MONTH[tm.tm_mon];
-      if (tm.tm_mon == 1 && (static_cast<int64_t>(tm.tm_year) + 1900) % 4 == 0) last = 29;
-    }
-    int w = WeekdayOf(tm, last);
-    int lastWanted = w >= target ? last - (w - target) : last - (w - target) - 7;
-    tm.tm_mday = lastWanted + (date.cWeek + 1) * 7;
-  }
-
-  time_t t = DeviceMkTime(&tm);
+  tm.tm_mday = RuleDay(static_cast<int64_t>(tm.tm_year) + 1900, date);
+  const time_t t = DeviceMkTime(&tm);
   return t == static_cast<time_t>(-1) ? SEASON_EPOCH : t;
 }
 
 int CalcSeasonOffset(const tstSeasonEntry& entry, time_t utc, int32_t& offset) {
   // Computed wide: the fields come from a file and may hold anything.
-  const int32_t stdSecs = static_cast<int32_t>(static_cast<int64_t>(entry.lStdOffset) * 60);
-  const int32_t dstSecs = static_cast<int32_t>((static_cast<int64_t>(entry.lStdOffset) + entry.lShift) * 60);
+  const int64_t stdSecs = static_cast<int64_t>(entry.lStdOffset) * 60;
+  const int64_t dstSecs = (static_cast<int64_t>(entry.lStdOffset) + entry.lShift) * 60;
 
   if (entry.byType == SEASON_TYPE_NO_DST) {
-    offset = stdSecs;
+    if (!FitsInt32(stdSecs)) return NotRepresentable(offset);
+    offset = static_cast<int32_t>(stdSecs);
     return 0;
   }
   if (entry.byType != SEASON_TYPE_FIXED_DATES && entry.byType != SEASON_TYPE_YEARLY) {
     offset = 0;
     return -1;
   }
+  if (!FitsInt32(stdSecs) || !FitsInt32(dstSecs)) return NotRepresentable(offset);
 
-  const uint32_t t = static_cast<uint32_t>(utc - SEASON_EPOCH);
-  const uint32_t tStd = t + static_cast<uint32_t>(stdSecs);
-  const uint32_t tDst = t + static_cast<uint32_t>(dstSecs);
-
-  uint32_t start = entry.lStart;
-  uint32_t end = entry.lEnd;
-  if (entry.byType == SEASON_TYPE_YEARLY) {
-    struct tm year_tm {};
-    year_tm.tm_year = static_cast<int>(UtcYearOf(utc) - 1900);
-    year_tm.tm_mday = 1;
-    end = SwitchInstant(year_tm, SeasonEndDate(entry));
-    start = SwitchInstant(year_tm, SeasonStartDate(entry));
+  int64_t tStd = 0;  // local standard time
+  int64_t tDst = 0;  // local summer time
+  if (__builtin_add_overflow(static_cast<int64_t>(utc), stdSecs, &tStd) ||
+      __builtin_add_overflow(static_cast<int64_t>(utc), dstSecs, &tDst)) {
+    return NotRepresentable(offset);
   }
 
-  bool summer = end > start ? (tStd >= start && tDst < end)   // northern rule
-                            : (tStd >= start || tDst < end);  // southern rule
-  offset = summer ? dstSecs : stdSecs;
+  int64_t start = static_cast<int64_t>(SEASON_EPOCH) + entry.lStart;
+  int64_t end = static_cast<int64_t>(SEASON_EPOCH) + entry.lEnd;
+  if (entry.byType == SEASON_TYPE_YEARLY) {
+    // Both rules are counted in the UTC year of the instant.
+    const int64_t year = UtcYearOf(utc);
+    if (!SwitchInstant(year, SeasonEndDate(entry), &end) || !SwitchInstant(year, SeasonStartDate(entry), &start)) {
+      return NotRepresentable(offset);
+    }
+  }
+
+  const bool summer = end > start ? (tStd >= start && tDst < end)   // northern rule
+                                  : (tStd >= start || tDst < end);  // southern rule
+  offset = static_cast<int32_t>(summer ? dstSecs : stdSecs);
   int status = summer ? SEASON_STATUS_SUMMER : 0;
 
-  const uint32_t now = t + static_cast<uint32_t>(offset);
-  if ((summer && end - ANNOUNCE_SECS <= now && now < end) || (start - ANNOUNCE_SECS <= now && now < start)) {
-    status |= SEASON_STATUS_ANNOUNCE;
-  }
+  const int64_t now = summer ? tDst : tStd;
+  if ((summer && DueWithinAnHour(now, end)) || DueWithinAnHour(now, start)) status |= SEASON_STATUS_ANNOUNCE;
   return status;
 }

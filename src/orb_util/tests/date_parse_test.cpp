@@ -1,6 +1,8 @@
 // The operator's date and time text.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <memory>
 
 #include "platform/backend.h"
@@ -51,11 +53,34 @@ TEST(DateParseTest, CalcTimeDateToSecAcceptsAndRejects) {
 
 TEST(DateParseTest, YearsBelow93AreThisCentury) {
   timeval tv{};
-  ASSERT_EQ(CalcTimeDateToSec("12:00:00 1.1.92", &tv), 0);
   if (sizeof(time_t) >= 8) {
+    ASSERT_EQ(CalcTimeDateToSec("12:00:00 1.1.92", &tv), 0);
     EXPECT_EQ(tv.tv_sec, Utc(2092, 1, 1, 12, 0, 0));
   } else {
-    EXPECT_EQ(tv.tv_sec, -1);  // 2092 does not fit a 32-bit time_t
+    // 2092 does not fit a 32-bit time_t: refused, never taken as 1969.
+    tv = timeval{123, 456};
+    EXPECT_EQ(CalcTimeDateToSec("12:00:00 1.1.92", &tv), -1);
+    EXPECT_EQ(tv.tv_sec, 123);
+    EXPECT_EQ(tv.tv_usec, 456);
+  }
+}
+
+// The last second a 32-bit time_t holds and the first it does not: the
+// border of what the device accepts there; a 64-bit time_t takes both.
+TEST(DateParseTest, DatesBeyondTheTimeTAreRefused) {
+  const struct {
+    const char* text;
+    time_t expected;
+    bool fits;
+  } cases[] = {
+      {"03:14:07 19.1.38", static_cast<time_t>(INT32_MAX), true},
+      {"03:14:08 19.1.38", static_cast<time_t>(Utc(2038, 1, 19, 3, 14, 8)), sizeof(time_t) >= 8},
+      {"00:00:00 1.1.50", static_cast<time_t>(Utc(2050, 1, 1, 0, 0, 0)), sizeof(time_t) >= 8},
+  };
+  for (const auto& c : cases) {
+    timeval tv{77, 0};
+    EXPECT_EQ(CalcTimeDateToSec(c.text, &tv), c.fits ? 0 : -1) << c.text;
+    EXPECT_EQ(tv.tv_sec, c.fits ? c.expected : 77) << c.text;
   }
 }
 
@@ -114,6 +139,26 @@ TEST_F(ManualTimeTest, DifferenceToTheDeviceClockIsNormalised) {
   }
   timeval untouched{7, 8};
   EXPECT_EQ(CalcTimeDiffManual("25:00:00 1.6.24", &untouched), -1);
+}
+
+TEST_F(ManualTimeTest, RefusesWhatATimeTCannotHold) {
+  UseClock(Utc(2024, 6, 1, 12, 0, 0), 0);
+  timeval diff{7, 8};
+  // 2040 lies beyond a 32-bit time_t; on a 64-bit one it is 16 years ahead.
+  if (sizeof(time_t) < 8) {
+    EXPECT_EQ(CalcTimeDiffManual("12:00:00 1.6.40", &diff), -1);
+    EXPECT_EQ(diff.tv_sec, 7);
+  } else {
+    ASSERT_EQ(CalcTimeDiffManual("12:00:00 1.6.40", &diff), 0);
+    EXPECT_EQ(diff.tv_sec, Utc(2040, 6, 1, 12, 0, 0) - Utc(2024, 6, 1, 12, 0, 0));
+  }
+
+  // A device clock at the lowest instant: the difference to 2037 does not fit.
+  UseClock(std::numeric_limits<time_t>::min(), 0);
+  diff = timeval{7, 8};
+  EXPECT_EQ(CalcTimeDiffManual("12:00:00 1.6.37", &diff), -1);
+  EXPECT_EQ(diff.tv_sec, 7);
+  EXPECT_EQ(diff.tv_usec, 8);
 }
 
 }  // namespace
