@@ -7,11 +7,11 @@
 #include "daemon/config/network_apply.h"
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/language_table.h"
-#include "daemon/core/orb_log.h"
 #include "daemon/core/versions.h"
 #include "shared_data/change_protocol.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

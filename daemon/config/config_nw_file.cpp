@@ -4,10 +4,10 @@
 
 #include "daemon/config/config_codec.h"
 #include "daemon/config/configuration.h"
-#include "daemon/core/orb_log.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
 #include "src/filehand/pcutils.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

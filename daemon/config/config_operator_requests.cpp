@@ -10,11 +10,11 @@
 #include "daemon/config/config_handover.h"
 #include "daemon/config/config_requests.h"
 #include "daemon/core/daemon_state.h"
-#include "daemon/core/orb_log.h"
 #include "platform/commands.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
 #include "src/orb_util/date_parse.h"
+#include "src/orblog/orb_log.h"
 #include "src/procctrl/shell_quote.h"
 
 namespace {

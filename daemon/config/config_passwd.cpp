@@ -13,9 +13,9 @@
 
 #include "daemon/config/config_codec.h"
 #include "daemon/config/configuration.h"
-#include "daemon/core/orb_log.h"
 #include "platform/commands.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

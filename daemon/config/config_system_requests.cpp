@@ -8,10 +8,10 @@
 #include "daemon/config/configuration.h"
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/feature_set.h"
-#include "daemon/core/orb_log.h"
 #include "platform/commands.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

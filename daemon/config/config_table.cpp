@@ -9,10 +9,10 @@
 #include "daemon/config/config_codec.h"
 #include "daemon/config/config_file.h"
 #include "daemon/config/sys_uptime.h"
-#include "daemon/core/orb_log.h"
 #include "shared_data/change_protocol.h"
 #include "shared_data/config_data.h"
 #include "src/filehand/mini.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include "daemon/config/usb_stick.h"
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/feature_set.h"
-#include "daemon/core/hw_fram.h"
-#include "daemon/core/orb_log.h"
 #include "daemon/core/threads.h"
 #include "daemon/core/versions.h"
+#include "daemon/hw/hw_fram.h"
 #include "platform/clock.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offset_file.h"
 #include "shared_data/data_offsets.h"
 #include "src/orb_util/network_info.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "daemon/config/config_requests.h"
 #include "daemon/core/daemon_state.h"
-#include "daemon/core/orb_log.h"
 #include "daemon/core/versions.h"
 #include "platform/commands.h"
 #include "platform/io.h"
 #include "src/orb_util/season_table.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

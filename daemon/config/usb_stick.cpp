@@ -9,9 +9,9 @@
 #include "daemon/config/config_requests.h"
 #include "daemon/config/configuration.h"
 #include "daemon/core/daemon_state.h"
-#include "daemon/core/orb_log.h"
 #include "platform/commands.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "daemon/core/control_state.h"
 #include "daemon/core/language_table.h"
-#include "daemon/core/orb_log.h"
 #include "platform/io.h"
 #include "src/orb_util/season_table.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The alarm bits and the dynamic relay drive.
 #include "daemon/core/alarms.h"
 
-#include "daemon/core/hw_gpio.h"
+#include "daemon/hw/hw_gpio.h"
 
 tAlarmBits stAlarm[ALARM_BYTES];
 std::atomic<uint8_t> byAlarmState{0};

@@ -7,13 +7,13 @@
 #include "daemon/core/alarms.h"
 #include "daemon/core/control_state.h"
 #include "daemon/core/daemon_state.h"
-#include "daemon/core/hw_gpio.h"
-#include "daemon/core/orb_log.h"
 #include "daemon/core/thread_check.h"
 #include "daemon/core/watchdog.h"
+#include "daemon/hw/hw_gpio.h"
 #include "platform/clock.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

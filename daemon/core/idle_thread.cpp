@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "daemon/core/daemon_state.h"
-#include "daemon/core/orb_log.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

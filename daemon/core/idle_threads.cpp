@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "daemon/core/idle_thread.h"
-#include "daemon/core/orb_log.h"
 #include "daemon/core/threads.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "daemon/core/daemon_main.h"
-#include "daemon/core/hw_gpio.h"
+#include "daemon/hw/hw_gpio.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // terminated when they are full, so every field is printed bounded by its size.
 #include <cstdio>
 
-#include "daemon/core/field_text.h"
 #include "daemon/core/krversion.h"
+#include "src/proddata/field_text.h"
 
 void FormatKRVersionText(const tstKRVersion* record, char* text, size_t size) {
   if (text == nullptr || size == 0) return;

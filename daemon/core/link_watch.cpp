@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "daemon/core/control_state.h"
-#include "daemon/core/hw_gpio.h"
-#include "daemon/core/orb_log.h"
+#include "daemon/hw/hw_gpio.h"
 #include "platform/io.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
 #include "src/orb_util/network_phy.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

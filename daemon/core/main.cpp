@@ -8,15 +8,15 @@
 
 #include "daemon/core/daemon_main.h"
 #include "daemon/core/daemon_state.h"
-#include "daemon/core/hw_gpio.h"
-#include "daemon/core/hw_i2c.h"
-#include "daemon/core/hw_test.h"
-#include "daemon/core/orb_log.h"
+#include "daemon/core/hardware_test.h"
 #include "daemon/core/signals.h"
 #include "daemon/core/startup.h"
 #include "daemon/core/watchdog.h"
+#include "daemon/hw/hw_gpio.h"
+#include "daemon/hw/hw_i2c.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

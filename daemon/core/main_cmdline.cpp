@@ -9,8 +9,8 @@
 
 #include "daemon/core/daemon_main.h"
 #include "daemon/core/krversion.h"
-#include "daemon/core/orb_log.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

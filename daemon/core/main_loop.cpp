@@ -11,12 +11,12 @@
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/feature_set.h"
 #include "daemon/core/fpga_version.h"
-#include "daemon/core/hw_fpga_regs.h"
-#include "daemon/core/orb_log.h"
 #include "daemon/core/startup.h"
 #include "daemon/core/watchdog.h"
+#include "daemon/hw/hw_fpga_regs.h"
 #include "platform/clock.h"
 #include "platform/commands.h"
+#include "src/orblog/orb_log.h"
 #include "src/procctrl/procctrl.h"
 
 std::atomic<uint8_t> byORB7710_HW_Version{0};

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "daemon/core/daemon_main.h"
-#include "daemon/core/hw_fram.h"
-#include "daemon/core/orb_log.h"
+#include "daemon/hw/hw_fram.h"
 #include "platform/commands.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include "daemon/core/daemon_main.h"
 #include "daemon/core/daemon_state.h"
-#include "daemon/core/hw_fpga_download.h"
-#include "daemon/core/orb_log.h"
 #include "daemon/core/watchdog.h"
+#include "daemon/hw/hw_fpga_download.h"
 #include "platform/clock.h"
 #include "platform/commands.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

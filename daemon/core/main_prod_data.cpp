@@ -9,12 +9,13 @@
 
 #include "daemon/core/daemon_main.h"
 #include "daemon/core/feature_set.h"
-#include "daemon/core/hw_fram.h"
-#include "daemon/core/hw_gpio.h"
-#include "daemon/core/orb_log.h"
-#include "daemon/core/prod_data.h"
+#include "daemon/hw/hw_fram.h"
+#include "daemon/hw/hw_gpio.h"
+#include "daemon/hw/hw_prod_data.h"
 #include "platform/commands.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
+#include "src/proddata/prod_data.h"
 
 namespace {
 

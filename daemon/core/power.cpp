@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "daemon/core/alarms.h"
-#include "daemon/core/hw_adc.h"
-#include "daemon/core/hw_gpio.h"
-#include "daemon/core/orb_log.h"
+#include "daemon/hw/hw_adc.h"
+#include "daemon/hw/hw_gpio.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
+#include "src/orblog/orb_log.h"
 
 tstPowerValues stPowerValues;
 

@@ -8,12 +8,12 @@
 #include "daemon/config/config_file.h"
 #include "daemon/config/configure_thread.h"
 #include "daemon/core/device_handles.h"
-#include "daemon/core/hw_i2c.h"
 #include "daemon/core/language_table.h"
-#include "daemon/core/orb_log.h"
 #include "daemon/core/startup.h"
+#include "daemon/hw/hw_i2c.h"
 #include "platform/commands.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 #include "src/procctrl/procctrl.h"
 
 namespace {

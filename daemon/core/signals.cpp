@@ -16,7 +16,7 @@
 #include <cerrno>
 
 #include "daemon/core/daemon_state.h"
-#include "daemon/core/orb_log.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/device_handles.h"
 #include "daemon/core/language_table.h"
-#include "daemon/core/orb_log.h"
 #include "platform/io.h"
 #include "src/orb_util/season_table.h"
+#include "src/orblog/orb_log.h"
 
 pthread_t athThreadHandles[THREAD_COUNT];
 bool abThreadStarted[THREAD_COUNT];

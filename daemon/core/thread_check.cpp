@@ -1,8 +1,8 @@
 // The liveness check of the worker threads.
 #include "daemon/core/thread_check.h"
 
-#include "daemon/core/orb_log.h"
 #include "daemon/core/threads.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "daemon/core/fpga_version.h"
 #include "daemon/core/krversion.h"
 #include "daemon/core/language_table.h"
-#include "daemon/core/prod_data.h"
 #include "daemon/core/versions_text.h"
 #include "platform/io.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
 #include "src/orb_util/season_format.h"
 #include "src/orb_util/season_table.h"
+#include "src/proddata/prod_data.h"
 
 namespace {
 

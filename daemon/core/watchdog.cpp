@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "daemon/core/orb_log.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/device_handles.h"
-#include "daemon/core/hw_fpga_download.h"
-#include "daemon/core/hw_fpga_regs.h"
-#include "daemon/core/hw_gpio.h"
-#include "daemon/core/orb_log.h"
+#include "daemon/hw/hw_fpga_download.h"
+#include "daemon/hw/hw_fpga_regs.h"
+#include "daemon/hw/hw_gpio.h"
 #include "daemon/time/time_sample.h"
 #include "platform/clock.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 #include "src/procctrl/procctrl.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "daemon/core/field_text.h"
 #include "daemon/core/krversion.h"
 #include "install/install_data.h"
 #include "install/kernel_image.h"
 #include "sim/testing/sim_root.h"
+#include "src/proddata/field_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "daemon/core/orb_log.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "daemon/core/orb_log.h"
 #include "platform/commands.h"
 #include "platform/io.h"
 #include "src/filehand/replace_file.h"
 #include "src/orb_util/network_text.h"
 #include "src/orb_util/network_values.h"
+#include "src/orblog/orb_log.h"
 #include "src/procctrl/procctrl.h"
 
 namespace {

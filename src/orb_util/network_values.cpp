@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "daemon/core/orb_log.h"
 #include "src/orb_util/address_check.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "daemon/core/orb_log.h"
 #include "platform/commands.h"
 #include "platform/io.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "daemon/config/tests/configure_fixture.h"
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/feature_set.h"
-#include "daemon/core/hw_i2c.h"
 #include "daemon/core/threads.h"
+#include "daemon/hw/hw_i2c.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
-#include "sim/root/file_util.h"
 #include "sim/board/fram.h"
+#include "sim/root/file_util.h"
 #include "sim/root/usb_stick.h"
 
 namespace cfgtest {

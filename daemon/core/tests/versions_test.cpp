@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/field_text.h"
 #include "daemon/core/fpga_version.h"
 #include "daemon/core/krversion.h"
 #include "daemon/core/language_table.h"
-#include "daemon/core/prod_data.h"
 #include "install/install_data.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
@@ -22,6 +20,8 @@
 #include "src/filehand/mini.h"
 #include "src/orb_util/season_format.h"
 #include "src/orb_util/season_table.h"
+#include "src/proddata/field_text.h"
+#include "src/proddata/prod_data.h"
 
 namespace {
 

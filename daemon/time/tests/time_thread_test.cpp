@@ -10,10 +10,10 @@
 
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/device_handles.h"
-#include "daemon/core/hw_fpga_regs.h"
-#include "daemon/core/hw_gpio.h"
-#include "daemon/core/tests/hw_fixture.h"
 #include "daemon/core/threads.h"
+#include "daemon/hw/hw_fpga_regs.h"
+#include "daemon/hw/hw_gpio.h"
+#include "daemon/hw/tests/hw_fixture.h"
 #include "daemon/time/time_sample.h"
 #include "daemon/time/time_thread_start.h"
 #include "platform/commands.h"

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/prod_data.h"
-#include "sim/root/boot_record.h"
-#include "sim/clock/clock_state.h"
 #include "sim/board/driver_devices.h"
-#include "sim/root/file_util.h"
 #include "sim/board/fpga_image.h"
 #include "sim/board/fram.h"
 #include "sim/board/gpio.h"
+#include "sim/clock/clock_state.h"
+#include "sim/root/boot_record.h"
+#include "sim/root/file_util.h"
 #include "sim/root/root_init.h"
 #include "sim/testing/sim_root.h"
+#include "src/proddata/prod_data.h"
 
 namespace sim {
 namespace {
