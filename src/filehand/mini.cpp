@@ -80,6 +80,27 @@ ListStruct* NewIniFileFromDisk(const char* filename) {
   return ini;
 }
 
+ListStruct* CopyIniFile(const ListStruct* ini) {
+  FH_REQUIRE_LIST(ini);
+  ListStruct* copy = NewIniFile();
+  if (copy == nullptr) return nullptr;
+  for (const ListNodeStruct* node = ini->firstNode; node != nullptr; node = node->next) {
+    const ListStruct* from = SectionTable(node);
+    ListStruct* to = AddSection(copy, static_cast<const TableEntryStruct*>(node->element)->name);
+    bool ok = to != nullptr;
+    for (const ListNodeStruct* entry = from != nullptr ? from->firstNode : nullptr; ok && entry != nullptr;
+         entry = entry->next) {
+      const TableEntryStruct* pair = static_cast<const TableEntryStruct*>(entry->element);
+      ok = RegisterStringInTable(pair->name, static_cast<const char*>(pair->data), to);
+    }
+    if (!ok) {
+      DisposeIniFile(copy);
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
 ListStruct* LoadIniFile(ListStruct* ini, const char* filename) {
   FH_REQUIRE(ini != nullptr && filename != nullptr);
   ListStruct* current = FindOrAddSection(ini, kUnnamedSection);
@@ -110,6 +131,9 @@ ListStruct* LoadIniFile(ListStruct* ini, const char* filename) {
     }
     free(line);
   }
+  // A file that could be opened but not read (a folder, an I/O error) is
+  // not a configuration without entries.
+  if (ferror(file) != 0) ok = false;
   fclose(file);
   return ok ? ini : nullptr;
 }

@@ -15,6 +15,9 @@ ListStruct* NewIniFile();
 // New ini file loaded from the device path filename; null (nothing left
 // allocated) if loading fails, in particular when the file cannot be opened.
 ListStruct* NewIniFileFromDisk(const char* filename);
+// A new ini file with the same sections, keys and values in the same order;
+// null (nothing left allocated) if memory runs out.
+ListStruct* CopyIniFile(const ListStruct* ini);
 // Adds the sections and entries of the file to ini. Returns ini, or null on
 // failure (file not readable, out of memory).
 ListStruct* LoadIniFile(ListStruct* ini, const char* filename);

@@ -13,13 +13,6 @@
 
 namespace {
 
-// Name of the new file: beside the old one, unique among the running threads
-// of the device (two threads may save at the same time). A leftover of a
-// crashed writer is simply overwritten by a later thread of the same id.
-std::string TemporaryName(const char* filename) {
-  return std::string(filename) + ".new" + std::to_string(static_cast<long>(syscall(SYS_gettid)));
-}
-
 // Directory part of a device path ("/etc" for "/etc/orb7710.conf").
 std::string DirectoryOf(const char* filename) {
   std::string path(filename);
@@ -47,9 +40,16 @@ bool WriteAndSync(FILE* file, FileWriter write, const void* context) {
 
 }  // namespace
 
+// Beside the old file, unique among the running threads of the device (two
+// threads may save at the same time). A leftover of a crashed writer is
+// simply overwritten by a later thread of the same id.
+std::string ReplacementFileName(const char* filename) {
+  return std::string(filename) + ".new" + std::to_string(static_cast<long>(syscall(SYS_gettid)));
+}
+
 bool ReplaceFile(const char* filename, FileWriter write, const void* context) {
   FH_REQUIRE(filename != nullptr && filename[0] != '\0' && write != nullptr);
-  const std::string temporary = TemporaryName(filename);
+  const std::string temporary = ReplacementFileName(filename);
   FILE* file = plat::Fopen(temporary.c_str(), "w");
   if (file == nullptr) return false;
   struct stat old;

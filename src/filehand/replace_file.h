@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Writes the content produced by write(stream, context) to a new file beside
 // the device path filename, forces it to the storage and renames it over
@@ -11,3 +12,7 @@
 // if the new file cannot be created, written or synced, or the rename fails.
 typedef bool (*FileWriter)(FILE* stream, const void* context);
 bool ReplaceFile(const char* filename, FileWriter write, const void* context);
+
+// The device path of the new file that ReplaceFile writes beside filename
+// when called from the calling thread.
+std::string ReplacementFileName(const char* filename);

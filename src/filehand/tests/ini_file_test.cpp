@@ -91,6 +91,38 @@ TEST_F(IniFileTest, MissingFileFailsToLoad) {
   DisposeIniFile(ini);
 }
 
+TEST_F(IniFileTest, FolderInPlaceOfTheFileFailsToLoad) {
+  ASSERT_EQ(plat::Mkdir("/etc/folder.conf", 0755), 0);
+  EXPECT_EQ(NewIniFileFromDisk("/etc/folder.conf"), nullptr);
+}
+
+TEST_F(IniFileTest, CopyIsEqualAndIndependent) {
+  WriteFile(kConf, "top=1\n[general]\nlanguage= 1\npassword=a=b\n[empty]\n[net]\nip=\n");
+  ListStruct* ini = NewIniFileFromDisk(kConf);
+  ASSERT_NE(ini, nullptr);
+  ListStruct* copy = CopyIniFile(ini);
+  ASSERT_NE(copy, nullptr);
+  const std::string original = IniText(ini);
+  EXPECT_EQ(IniText(copy), original);
+  EXPECT_EQ(IniFileEntryCount(copy), IniFileEntryCount(ini));
+
+  // Changing or freeing the copy leaves the original as it was.
+  ASSERT_TRUE(UpdateIniFile(copy, "general", "language", "2"));
+  ASSERT_TRUE(UpdateIniFile(copy, "new", "k", "v"));
+  EXPECT_STREQ(QueryIniFile(ini, "general", "language"), " 1");
+  EXPECT_EQ(QueryIniFile(ini, "new", "k"), nullptr);
+  DisposeIniFile(copy);
+  EXPECT_EQ(IniText(ini), original);
+
+  ListStruct* empty = NewIniFile();
+  ListStruct* empty_copy = CopyIniFile(empty);
+  ASSERT_NE(empty_copy, nullptr);
+  EXPECT_EQ(TableSize(empty_copy), 0);
+  DisposeIniFile(empty_copy);
+  DisposeIniFile(empty);
+  DisposeIniFile(ini);
+}
+
 TEST_F(IniFileTest, SaveAndLoadAgain) {
   ListStruct* ini = NewIniFile();
   ASSERT_TRUE(UpdateIniFile(ini, "GENERAL", "Password", "S3cr=t x"));
