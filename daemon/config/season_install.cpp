@@ -1,40 +1,71 @@
 // New season tables put into "/ram" (by the menu program's file transfer)
-// are moved into place and loaded.
-#include <sys/stat.h>
+// are checked, put in place whole and loaded. A table that fails the checks
+// of a complete table is refused and removed from "/ram": the file in place
+// and the seasons in use stay as they were.
+#include <cstdio>
+#include <cstdint>
+#include <vector>
 
 #include "daemon/config/config_requests.h"
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/versions.h"
-#include "platform/commands.h"
 #include "platform/io.h"
+#include "src/filehand/replace_file.h"
+#include "src/orb_util/season_check.h"
 #include "src/orb_util/season_table.h"
 #include "src/orblog/orb_log.h"
 
 namespace {
 
-bool FileExists(const char* path) {
-  struct stat st;
-  return plat::Stat(path, &st) == 0;
+constexpr const char* kMakerSeasonFile = "/etc/krsn.tbl";
+constexpr const char* kUserSeasonFile = "/etc/usersn.tbl";
+
+struct tstSeasonUpload {
+  const char* szUploaded;
+  const char* szInPlace;
+  unsigned nCount;  // records of a complete table
+  const char* szInstalled;
+};
+
+const tstSeasonUpload kMakerUpload = {"/ram/krsn.tbl", kMakerSeasonFile, SEASON_MAKER_COUNT,
+                                      "P_Configure: New KARU season file"};
+const tstSeasonUpload kUserUpload = {"/ram/usersn.tbl", kUserSeasonFile, SEASON_USER_COUNT,
+                                     "P_Configure: New user season file"};
+
+bool WriteBytes(FILE* stream, const void* context) {
+  const auto* bytes = static_cast<const std::vector<uint8_t>*>(context);
+  return std::fwrite(bytes->data(), 1, bytes->size(), stream) == bytes->size();
+}
+
+// Puts an uploaded table in place when it passes the checks; true when it
+// did. The upload is gone afterwards in every case.
+bool InstallUpload(const tstSeasonUpload& upload) {
+  std::vector<uint8_t> bytes;
+  if (!ReadSeasonFileBytes(upload.szUploaded, upload.nCount, &bytes)) return false;  // nothing uploaded
+  const tstSeasonFileCheck check = CheckSeasonFile(bytes.data(), bytes.size(), upload.nCount);
+  bool installed = false;
+  if (check.eFault != SeasonFileFault::kNone) {
+    char fault[32];
+    PrintLogMsgF(LOG_TYPE_ERROR, "P_Configure: refused %s: %s", upload.szUploaded,
+                 SeasonFileFaultText(check, fault, sizeof fault));
+  } else if (!ReplaceFile(upload.szInPlace, WriteBytes, &bytes)) {
+    PrintLogMsgF(LOG_TYPE_ERROR, "P_Configure: can't write %s", upload.szInPlace);
+  } else {
+    installed = true;
+  }
+  plat::Unlink(upload.szUploaded);
+  if (installed) PrintLogMsg(LOG_TYPE_INFO, upload.szInstalled);
+  return installed;
 }
 
 }  // namespace
 
 void InstallNewSeasonTables() {
-  bool moved = false;
-  if (FileExists("/ram/krsn.tbl")) {
-    plat::System("mv /ram/krsn.tbl /etc/krsn.tbl");
-    PrintLogMsg(LOG_TYPE_INFO, "P_Configure: New KARU season file");
-    RaiseConfigChanged(CFG_CHANGED_MAKER_SEASONS);
-    moved = true;
-  }
-  if (FileExists("/ram/usersn.tbl")) {
-    plat::System("mv /ram/usersn.tbl /etc/usersn.tbl");
-    PrintLogMsg(LOG_TYPE_INFO, "P_Configure: New user season file");
-    moved = true;
-  }
-  if (!moved && !TestConfigChanged(CFG_CHANGED_MAKER_SEASONS)) return;
+  if (InstallUpload(kMakerUpload)) RaiseConfigChanged(CFG_CHANGED_MAKER_SEASONS);
+  const bool user_installed = InstallUpload(kUserUpload);
+  if (!user_installed && !TestConfigChanged(CFG_CHANGED_MAKER_SEASONS)) return;
   ClearConfigChanged(CFG_CHANGED_MAKER_SEASONS);
-  if (InitSeason("/etc/krsn.tbl", "/etc/usersn.tbl") == 0) {
+  if (InitSeason(kMakerSeasonFile, kUserSeasonFile) == 0) {
     PrintLogMsg(LOG_TYPE_ERROR, "main (menu): Can't open Seasontable");
   }
   FillVersionsData();

@@ -1,13 +1,16 @@
 // Loading of the season files and the queries on the loaded table.
 #include "src/orb_util/season_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "platform/io.h"
+#include "src/orb_util/season_check.h"
 #include "src/orb_util/season_format.h"
 #include "src/orb_util/season_offset.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 
@@ -26,14 +29,35 @@ void ClearSeasonTable() {
   std::memset(abyHeaderUser, 0, sizeof(abyHeaderUser));
 }
 
-// Reads the header and `count` records of an open file into the slots from
-// `first` on. A record that cannot be read leaves its slot empty.
-void ReadSeasonFile(FILE* file, uint8_t* header, unsigned first, unsigned count) {
-  if (std::fread(header, 1, SEASON_HEADER_SIZE, file) < SEASON_HEADER_SIZE) return;
+// Takes the header and `count` records of a file's bytes into the slots from
+// `first` on. Without a whole header nothing is taken; a record of which
+// only a part is there is taken with the rest zero, the slots after it stay
+// empty.
+void TakeSeasonFile(const std::vector<uint8_t>& bytes, uint8_t* header, unsigned first, unsigned count) {
+  std::memcpy(header, bytes.data(), std::min(bytes.size(), SEASON_HEADER_SIZE));
+  if (bytes.size() < SEASON_HEADER_SIZE) return;
   for (unsigned i = 0; i < count; ++i) {
+    const size_t pos = SEASON_HEADER_SIZE + static_cast<size_t>(i) * SEASON_RECORD_SIZE;
+    if (pos >= bytes.size()) break;
     uint8_t record[SEASON_RECORD_SIZE] = {};
-    if (std::fread(record, 1, sizeof(record), file) > 0) FillSeasonEntry(record, first + i);
+    std::memcpy(record, bytes.data() + pos, std::min(bytes.size() - pos, SEASON_RECORD_SIZE));
+    FillSeasonEntry(record, first + i);
   }
+}
+
+// Loads one file into the slots from `first` on; false when it cannot be
+// opened. A file that fails the checks of a complete table is still taken as
+// far as it goes, and reported.
+bool LoadSeasonFile(const char* path, uint8_t* header, unsigned first, unsigned count) {
+  std::vector<uint8_t> bytes;
+  if (!ReadSeasonFileBytes(path, count, &bytes)) return false;
+  TakeSeasonFile(bytes, header, first, count);
+  const tstSeasonFileCheck check = CheckSeasonFile(bytes.data(), bytes.size(), count);
+  if (check.eFault != SeasonFileFault::kNone) {
+    char fault[32];
+    PrintLogMsgF(LOG_TYPE_ERROR, "InitSeason: %s %s", path, SeasonFileFaultText(check, fault, sizeof fault));
+  }
+  return true;
 }
 
 bool CopyEntry(unsigned nSeason, tstSeasonTableEntry* copy) {
@@ -45,19 +69,27 @@ bool CopyEntry(unsigned nSeason, tstSeasonTableEntry* copy) {
 
 }  // namespace
 
-int InitSeason(const char* szMakerPath, const char* szUserPath) {
+bool ReadSeasonFileBytes(const char* path, unsigned count, std::vector<uint8_t>* bytes) {
+  FILE* file = plat::Fopen(path, "rb");
+  if (file == nullptr) return false;
+  // One byte more than a complete file tells a file that is too long.
+  bytes->assign(SeasonFileSize(count) + 1, 0);
+  bytes->resize(std::fread(bytes->data(), 1, bytes->size(), file));
+  std::fclose(file);
+  return true;
+}
+
+SeasonLoadResult LoadSeasonTables(const char* szMakerPath, const char* szUserPath) {
   ClearSeasonTable();
+  if (!LoadSeasonFile(szMakerPath, abyHeaderKARU, 0, SEASON_MAKER_COUNT)) return SeasonLoadResult::kNoMakerTable;
+  if (!LoadSeasonFile(szUserPath, abyHeaderUser, SEASON_FIRST_USER, SEASON_USER_COUNT)) {
+    return SeasonLoadResult::kNoUserTable;
+  }
+  return SeasonLoadResult::kLoaded;
+}
 
-  FILE* maker = plat::Fopen(szMakerPath, "rb");
-  if (maker == nullptr) return 0;
-  ReadSeasonFile(maker, abyHeaderKARU, 0, SEASON_MAKER_COUNT);
-  std::fclose(maker);
-
-  FILE* user = plat::Fopen(szUserPath, "rb");
-  if (user == nullptr) return 0;
-  ReadSeasonFile(user, abyHeaderUser, SEASON_FIRST_USER, SEASON_USER_COUNT);
-  std::fclose(user);
-  return 1;
+int InitSeason(const char* szMakerPath, const char* szUserPath) {
+  return LoadSeasonTables(szMakerPath, szUserPath) == SeasonLoadResult::kLoaded ? 1 : 0;
 }
 
 void FillSeasonEntry(const uint8_t* record, unsigned nEntry) {

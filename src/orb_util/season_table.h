@@ -8,12 +8,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "src/orb_util/season_types.h"
 
-// Loads both files. 1 when both could be opened, else 0 (a missing maker's
-// file leaves every slot empty, a missing user file slots 80..99).
+enum class SeasonLoadResult {
+  kLoaded,        // both files opened
+  kNoMakerTable,  // the maker's file cannot be opened: every slot empty, the user file not read
+  kNoUserTable,   // the user file cannot be opened: slots 80..99 empty
+};
+
+// Loads both files into a cleared table. A file that is shorter or longer
+// than a complete table, or holds a record that is not sound
+// (CheckSeasonFile), is taken as far as it goes and logged as an ERROR
+// naming the file.
+SeasonLoadResult LoadSeasonTables(const char* szMakerPath, const char* szUserPath);
+
+// LoadSeasonTables as 1 (both files opened) or 0.
 int InitSeason(const char* szMakerPath, const char* szUserPath);
+
+// The bytes of a season file that is to hold `count` records, at most one
+// more than a complete file (enough to tell one that is too long). False
+// when the file cannot be opened.
+bool ReadSeasonFileBytes(const char* path, unsigned count, std::vector<uint8_t>* bytes);
 
 // Stores a 62-byte file record as table entry `nEntry`.
 void FillSeasonEntry(const uint8_t* record, unsigned nEntry);

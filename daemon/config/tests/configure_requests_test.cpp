@@ -307,9 +307,9 @@ TEST_F(ConfigRequestTest, ManualTimeAsUTCText) {
 }
 
 TEST_F(ConfigRequestTest, NewSeasonTablesAreMovedInAndLoaded) {
-  // Tables with an empty header and no entries.
-  const std::string maker_table(42, '\0');
-  const std::string user_table(42, '\0');
+  // Complete tables of empty slots: a 42-byte header and 80 or 20 records.
+  const std::string maker_table(42 + 80 * 62, '\0');
+  const std::string user_table(42 + 20 * 62, '\0');
   WriteFile("/ram/usersn.tbl", user_table);
   WriteFile("/ram/krsn.tbl", maker_table);
   Pass();

@@ -221,6 +221,40 @@ TEST_F(SeasonTableTest, ShortFileLeavesTheRemainingSlotsEmpty) {
   EXPECT_EQ(Name(79), "Unknown season");
 }
 
+TEST_F(SeasonTableTest, TablesThatFailTheChecksAreTakenAsFarAsTheyGoAndLogged) {
+  std::string odd = YearlyRecord("Odd", 60, 60);
+  odd[16] = 13;  // no such month
+  const std::string maker = File(1, {NoDstRecord("UTC", 0), NoDstRecord("B", 120)}, SEASON_MAKER_COUNT);
+  WriteTables(maker.substr(0, maker.size() - 1), File(1, {NoDstRecord("U", 60), odd}, SEASON_USER_COUNT));
+  ASSERT_EQ(InitSeason(MAKER, USER), 1);
+  EXPECT_EQ(Name(1), "B");
+  EXPECT_EQ(Name(80), "U");
+  EXPECT_EQ(Name(81), "Odd");
+  const std::string log = ReadFile("/var/log/orb.log");
+  EXPECT_NE(log.find("ERROR: InitSeason: /etc/krsn.tbl too short"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR: InitSeason: /etc/usersn.tbl record 1 bad"), std::string::npos) << log;
+
+  // Complete, sound tables load without a word.
+  WriteTables(maker, File(1, {NoDstRecord("U", 60)}, SEASON_USER_COUNT) + "x");
+  ASSERT_EQ(InitSeason(MAKER, USER), 1);
+  const std::string later = ReadFile("/var/log/orb.log").substr(log.size());
+  EXPECT_EQ(later.find("/etc/krsn.tbl"), std::string::npos) << later;
+  EXPECT_NE(later.find("ERROR: InitSeason: /etc/usersn.tbl too long"), std::string::npos) << later;
+}
+
+TEST_F(SeasonTableTest, LoadTellsWhichTableIsMissing) {
+  const std::string maker = File(1, {NoDstRecord("UTC", 0)}, SEASON_MAKER_COUNT);
+  const std::string user = File(1, {NoDstRecord("User", 60)}, SEASON_USER_COUNT);
+  WriteTables(maker, user);
+  EXPECT_EQ(LoadSeasonTables(MAKER, USER), SeasonLoadResult::kLoaded);
+  EXPECT_EQ(Name(80), "User");
+  EXPECT_EQ(LoadSeasonTables(MAKER, "/etc/none.tbl"), SeasonLoadResult::kNoUserTable);
+  EXPECT_EQ(Name(0), "UTC");
+  EXPECT_EQ(Name(80), "Unknown season");
+  EXPECT_EQ(LoadSeasonTables("/etc/none.tbl", USER), SeasonLoadResult::kNoMakerTable);
+  EXPECT_EQ(Name(0), "Unknown season");
+}
+
 TEST_F(SeasonTableTest, ReloadReplacesTheTable) {
   WriteTables(File(1, {NoDstRecord("UTC", 0), NoDstRecord("Old", 60)}, SEASON_MAKER_COUNT),
               File(1, {}, SEASON_USER_COUNT));

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "sim/testing/sim_root.h"
+#include "src/orb_util/season_check.h"
 #include "src/orb_util/season_format.h"
 #include "src/orb_util/season_table.h"
 #include "tools/seasongen/season_generator.h"
@@ -123,6 +125,17 @@ TEST_F(SeasonGeneratorTest, InstalledTablesAgreeWithTheDatabaseEveryHour) {
   EXPECT_EQ(SEASON_USER_FILE_SIZE, 1282u);
 
   ASSERT_EQ(InitSeason("/etc/krsn.tbl", "/etc/usersn.tbl"), 1);
+  // They pass the checks the device makes before it installs a new table.
+  const struct {
+    const char* path;
+    unsigned count;
+  } files[] = {{"/etc/krsn.tbl", SEASON_MAKER_COUNT}, {"/etc/usersn.tbl", SEASON_USER_COUNT}};
+  for (const auto& file : files) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadSeasonFileBytes(file.path, file.count, &bytes));
+    const tstSeasonFileCheck check = CheckSeasonFile(bytes.data(), bytes.size(), file.count);
+    EXPECT_EQ(check.eFault, SeasonFileFault::kNone) << file.path << " record " << check.nRecord;
+  }
   SeasonTables tables;
   std::string error;
   ASSERT_TRUE(BuildSeasonTables(DEFAULT_ZONEINFO_DIR, DefaultVerifyRange(), &tables, &error)) << error;
