@@ -43,9 +43,9 @@ void FillDCF_OUTConfigData() {
   PublishCfgGroup(stCfgDCF, &config);
 }
 
-void SaveDCF_OUTConfig() {
+CfgSave SaveDCF_OUTConfig() {
   tstDCFOutConfig config;
-  if (FetchCfgGroup(stCfgDCF, &config, sizeof config)) StoreCfgGroup(stCfgDCF, &config);
+  return SaveCfgGroup(stCfgDCF, &config, sizeof config);
 }
 
 void GetDCF1_OUTConfig(tstDCF1OutConfig* config) { LoadCfgGroup(stCfgDCF1, config, sizeof *config); }
@@ -56,7 +56,7 @@ void FillDCF1_OUTConfigData() {
   PublishCfgGroup(stCfgDCF1, &config);
 }
 
-void SaveDCF1_OUTConfig() {
+CfgSave SaveDCF1_OUTConfig() {
   tstDCF1OutConfig config;
-  if (FetchCfgGroup(stCfgDCF1, &config, sizeof config)) StoreCfgGroup(stCfgDCF1, &config);
+  return SaveCfgGroup(stCfgDCF1, &config, sizeof config);
 }

@@ -37,11 +37,12 @@ void FillGenConfigData() {
   SetORBPasswd(config.szPassword);
 }
 
-void SaveGenConfig() {
+CfgSave SaveGenConfig() {
   tstGenConfig config;
-  if (!FetchCfgGroup(stCfgGEN, &config, sizeof config)) return;
-  StoreCfgGroup(stCfgGEN, &config);
+  const CfgSave result = SaveCfgGroup(stCfgGEN, &config, sizeof config);
+  if (result == CfgSave::Failed) return result;
   // The login password follows the file (an empty password reads as the default).
   GetGenParam(&config);
   SetORBPasswd(config.szPassword);
+  return result;
 }

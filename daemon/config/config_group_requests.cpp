@@ -1,6 +1,12 @@
 // The change protocol of the configuration groups: CHANGED 1 saves the
 // group into the configuration file and tells the thread that applies it,
 // CHANGED 2 republishes it from the configuration ini.
+//
+// A save that did not store every value (the file could not be written, or
+// a text was refused) is logged as an ERROR and the group is republished
+// from the configuration ini, which is what the file holds: the editor sees
+// CHANGED 0 with UPDATE 0 instead of 3, and the stored values. Whatever did
+// reach the file is applied as after a complete save.
 #include "daemon/config/config_handover.h"
 #include "daemon/config/config_requests.h"
 #include "daemon/config/configuration.h"
@@ -23,7 +29,7 @@ struct tstGroupRequest {
   // The CHANGED bytes looked at (the first that is set counts); all of
   // these groups are marked applied after a save. Unused entries null.
   const tstConfigGroup* apstGroups[3];
-  void (*pfnSave)();
+  CfgSave (*pfnSave)();
   void (*pfnFill)();
   uint32_t lChangedBit;  // raised after a save; 0 for none
   // True: leave the change for the next cycle (checked before anything else).
@@ -74,8 +80,8 @@ void ReloadLanguage(tstConfigureState&) {
 void ReconfigureNetwork(tstConfigureState& state) { ApplyNetworkConfig(state.abyMAC, 100); }
 void RestartNetworkServices(tstConfigureState&) { ApplyNetworkServices(); }
 
-void SaveLine1() { SaveLineConfig(1); }
-void SaveLine2() { SaveLineConfig(2); }
+CfgSave SaveLine1() { return SaveLineConfig(1); }
+CfgSave SaveLine2() { return SaveLineConfig(2); }
 void FillLine1() { FillLineConfigData(1); }
 void FillLine2() { FillLineConfigData(2); }
 
@@ -138,15 +144,31 @@ uint8_t ChangedFlag(const tstGroupRequest& request) {
   return GROUP_CHANGED_NONE;
 }
 
+// The area shows the group as the file holds it (CHANGED and UPDATE 0).
+void ReportNotStored(const tstGroupRequest& request, CfgSave result) {
+  PrintLogMsgF(LOG_TYPE_ERROR, "%s %s", request.szMessage,
+               result == CfgSave::Failed ? "not saved" : "partly saved");
+  request.pfnFill();
+}
+
 void SaveAndApply(const tstGroupRequest& request, tstConfigureState& state) {
   if (request.pfnDefer != nullptr && request.pfnDefer()) return;
   PrintLogMsg(LOG_TYPE_INFO, request.szMessage);
   if (request.pfnPrepare != nullptr) request.pfnPrepare();
-  request.pfnSave();
+  const CfgSave result = request.pfnSave();
+  if (result == CfgSave::Failed) {
+    // Nothing changed, nothing to apply.
+    ReportNotStored(request, result);
+    return;
+  }
   if (request.pfnApply != nullptr && !request.bApplyLast) request.pfnApply(state);
-  const uint32_t uptime = static_cast<uint32_t>(GetSysUptime());
-  for (const tstConfigGroup* group : request.apstGroups) {
-    if (group != nullptr) MarkGroupApplied(*poConfigData, *group, uptime);
+  if (result == CfgSave::Stored) {
+    const uint32_t uptime = static_cast<uint32_t>(GetSysUptime());
+    for (const tstConfigGroup* group : request.apstGroups) {
+      if (group != nullptr) MarkGroupApplied(*poConfigData, *group, uptime);
+    }
+  } else {
+    ReportNotStored(request, result);
   }
   if (request.lChangedBit != 0) RaiseConfigChanged(request.lChangedBit);
   if (request.pfnApply != nullptr && request.bApplyLast) request.pfnApply(state);

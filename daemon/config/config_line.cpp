@@ -49,10 +49,10 @@ constexpr tstCfgBlock kOldLineBlock = {kLineKeys, CfgCount(kLineKeys), {"LINE", 
 
 const tstCfgGroupSchema stCfgLINE1 = {"LINE1", {&CFG_GROUP_LINE1, nullptr, nullptr}, kLine1Blocks,
                                       CfgCount(kLine1Blocks), [] { FillLineConfigData(1); },
-                                      [] { SaveLineConfig(1); }};
+                                      [] { return SaveLineConfig(1); }};
 const tstCfgGroupSchema stCfgLINE2 = {"LINE2", {&CFG_GROUP_LINE2, nullptr, nullptr}, kLine2Blocks,
                                       CfgCount(kLine2Blocks), [] { FillLineConfigData(2); },
-                                      [] { SaveLineConfig(2); }};
+                                      [] { return SaveLineConfig(2); }};
 
 namespace {
 
@@ -72,6 +72,7 @@ void StoreLineTime(int line, uint32_t seconds, uint8_t clockFunction) {
 void GetLineConfig(tstLineConfig* config, int line) {
   const tstCfgGroupSchema* group = LineGroup(line);
   if (group == nullptr) return;
+  CConfigReadLock lock;
   const bool old = line == 1 && ReadConfigFile("LINE_1", "Line_Type") == nullptr;
   std::memset(config, 0, sizeof *config);
   LoadCfgBlock(ConfigIni(), old ? kOldLineBlock : group->pstBlocks[0], config);
@@ -85,18 +86,21 @@ void FillLineConfigData(int line) {
   PublishCfgGroup(*group, &config);
 }
 
-void SaveLineConfig(int line) {
+CfgSave SaveLineConfig(int line) {
   const tstCfgGroupSchema* group = LineGroup(line);
   tstLineConfig config;
-  if (group == nullptr || !FetchCfgGroup(*group, &config, sizeof config)) return;
+  if (group == nullptr || !FetchCfgGroup(*group, &config, sizeof config)) return CfgSave::Failed;
+  CConfigEdit edit;
   StoreLineTime(line, config.lIMPLineTime, config.byIMPClockFunction);
-  StoreCfgGroup(*group, &config);
+  StoreCfgGroup(edit, *group, &config);
+  return edit.Commit();
 }
 
-void SaveLineTimeToConfig(int line) {
+CfgSave SaveLineTimeToConfig(int line) {
   const tstCfgGroupSchema* group = LineGroup(line);
   tstLineConfig config;
-  if (group == nullptr || !FetchCfgGroup(*group, &config, sizeof config)) return;
+  if (group == nullptr || !FetchCfgGroup(*group, &config, sizeof config)) return CfgSave::Failed;
+  CConfigEdit edit;
   StoreLineTime(line, config.lIMPLineTime, config.byIMPClockFunction);
-  SaveIniFileAccordingDeviceType();
+  return edit.Commit();
 }

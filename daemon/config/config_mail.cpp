@@ -38,6 +38,7 @@ const tstCfgGroupSchema stCfgMAIL = {"MAIL", {&CFG_GROUP_MAIL, nullptr, nullptr}
                                      CfgCount(kMailBlocks), FillMailConfigData, SaveMailConfig};
 
 void GetMAILConfig(tstMailConfig* config) {
+  CConfigReadLock lock;
   LoadCfgGroup(stCfgMAIL, config, sizeof *config);
   if (ReadConfigFile(kMailSection, "From_addr") == nullptr) {
     // The device's own name at the maker's mail domain.
@@ -54,7 +55,7 @@ void FillMailConfigData() {
   PublishCfgGroup(stCfgMAIL, &config);
 }
 
-void SaveMailConfig() {
+CfgSave SaveMailConfig() {
   tstMailConfig config;
-  if (FetchCfgGroup(stCfgMAIL, &config, sizeof config)) StoreCfgGroup(stCfgMAIL, &config);
+  return SaveCfgGroup(stCfgMAIL, &config, sizeof config);
 }

@@ -76,9 +76,9 @@ void FillNWConfigData() {
   PublishCfgGroup(stCfgNW, &config);
 }
 
-void SaveNWConfig() {
+CfgSave SaveNWConfig() {
   tstNWConfig config;
-  if (FetchCfgGroup(stCfgNW, &config, sizeof config)) StoreCfgGroup(stCfgNW, &config);
+  return SaveCfgGroup(stCfgNW, &config, sizeof config);
 }
 
 void GetNWServiceConfig(tstNWServices* services) { LoadCfgGroup(stCfgSERVICE, services, sizeof *services); }
@@ -89,7 +89,7 @@ void FillNWServiceConfigData() {
   PublishCfgGroup(stCfgSERVICE, &services);
 }
 
-void SaveNWServiceConfig() {
+CfgSave SaveNWServiceConfig() {
   tstNWServices services;
-  if (FetchCfgGroup(stCfgSERVICE, &services, sizeof services)) StoreCfgGroup(stCfgSERVICE, &services);
+  return SaveCfgGroup(stCfgSERVICE, &services, sizeof services);
 }

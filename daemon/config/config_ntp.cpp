@@ -66,6 +66,7 @@ void LoadEntry(const tstCfgBlock& shared, Entry* entry) {
   tstCfgBlock block = shared;
   block.lRecordDelta = 0;
   std::memset(entry, 0, sizeof *entry);
+  CConfigReadLock lock;
   LoadCfgBlock(ConfigIni(), block, entry);
 }
 
@@ -104,6 +105,7 @@ void GetNTPSlaveClockEntry(tstBcastEntry* entry) {
 }
 
 void GetNTPParam(tstNTPConfig* config) {
+  CConfigReadLock lock;
   LoadCfgGroup(stCfgNTP, config, sizeof *config);
   for (tstServerEntry& server : config->astServer) CorrectPoll(&server);
   GetNTPSlaveClockEntry(&config->astBcast[NTP_SLAVE_CLOCK_ENTRY]);
@@ -115,7 +117,7 @@ void FillNTPConfigData() {
   PublishCfgGroup(stCfgNTP, &config);
 }
 
-void SaveNTPConfig() {
+CfgSave SaveNTPConfig() {
   tstNTPConfig config;
-  if (FetchCfgGroup(stCfgNTP, &config, sizeof config)) StoreCfgGroup(stCfgNTP, &config);
+  return SaveCfgGroup(stCfgNTP, &config, sizeof config);
 }

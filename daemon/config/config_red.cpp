@@ -31,7 +31,7 @@ void FillStateConfigData() {
   PublishCfgGroup(stCfgRED, &config);
 }
 
-void SaveStateConfig() {
+CfgSave SaveStateConfig() {
   tstStateConfig config;
-  if (FetchCfgGroup(stCfgRED, &config, sizeof config)) StoreCfgGroup(stCfgRED, &config);
+  return SaveCfgGroup(stCfgRED, &config, sizeof config);
 }

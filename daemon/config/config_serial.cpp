@@ -45,14 +45,14 @@ void FillSerial(const tstCfgGroupSchema& group) {
   PublishCfgGroup(group, &config);
 }
 
-void SaveSerial(const tstCfgGroupSchema& group) {
+CfgSave SaveSerial(const tstCfgGroupSchema& group) {
   tstSerialLineConfig config;
-  if (FetchCfgGroup(group, &config, sizeof config)) StoreCfgGroup(group, &config);
+  return SaveCfgGroup(group, &config, sizeof config);
 }
 
 }  // namespace
 
 void FillSerial1ConfigData() { FillSerial(stCfgSERIAL1); }
 void FillSerial2ConfigData() { FillSerial(stCfgSERIAL2); }
-void SaveSerial1Config() { SaveSerial(stCfgSERIAL1); }
-void SaveSerial2Config() { SaveSerial(stCfgSERIAL2); }
+CfgSave SaveSerial1Config() { return SaveSerial(stCfgSERIAL1); }
+CfgSave SaveSerial2Config() { return SaveSerial(stCfgSERIAL2); }

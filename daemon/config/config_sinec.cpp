@@ -29,7 +29,7 @@ void FillSinecConfigData() {
   PublishCfgGroup(stCfgSINEC, &config);
 }
 
-void SaveSinecConfig() {
+CfgSave SaveSinecConfig() {
   tstSinecConfig config;
-  if (FetchCfgGroup(stCfgSINEC, &config, sizeof config)) StoreCfgGroup(stCfgSINEC, &config);
+  return SaveCfgGroup(stCfgSINEC, &config, sizeof config);
 }

@@ -68,7 +68,7 @@ void FillSNMPConfigData() {
   PublishCfgGroup(stCfgSNMP, &config);
 }
 
-void SaveSNMPConfig() {
+CfgSave SaveSNMPConfig() {
   tstSNMPConfig config;
-  if (FetchCfgGroup(stCfgSNMP, &config, sizeof config)) StoreCfgGroup(stCfgSNMP, &config);
+  return SaveCfgGroup(stCfgSNMP, &config, sizeof config);
 }

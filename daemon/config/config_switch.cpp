@@ -45,13 +45,14 @@ void FillSwitchConfigData() {
   PublishCfgGroup(stCfgSWITCH, &config);
 }
 
-void SaveSwitchConfig() {
+CfgSave SaveSwitchConfig() {
   tstSwitchConfig config;
-  if (FetchCfgGroup(stCfgSWITCH, &config, sizeof config)) StoreCfgGroup(stCfgSWITCH, &config);
+  return SaveCfgGroup(stCfgSWITCH, &config, sizeof config);
 }
 
-void StoreLockState(const tstSwitchConfig* config) {
+CfgSave StoreLockState(const tstSwitchConfig* config) {
+  CConfigEdit edit;
   StoreChannelState(config->abyLockState, kSection, "LockState");
   StoreChannelState(config->abyInitChannelState, kSection, "InitChannelState");
-  SaveIniFileAccordingDeviceType();
+  return edit.Commit();
 }

@@ -33,13 +33,17 @@ uint8_t TakeRequest(int32_t offset) {
 
 // Restores the configuration file with the backup script (waiting for it),
 // loads it again and republishes every group; FillConfigData also clears
-// the requests.
+// the requests. A file that cannot be loaded leaves the configuration in
+// use as it was (it is what the area shows again, and what the next save
+// writes), so nothing changed is announced.
 void RestoreConfiguration(const char* message, const char* arguments) {
   PrintLogMsg(LOG_TYPE_INFO, message);
   RunBackupScript(arguments);
-  CloseConfigFile();
-  if (OpenConfigFile() != 0) PrintLogMsg(LOG_TYPE_ERROR, "P_Configure: Can't reopen config file");
-  RaiseConfigChanged(CFG_CHANGED_RESTORE);
+  if (OpenConfigFile() == 0) {
+    RaiseConfigChanged(CFG_CHANGED_RESTORE);
+  } else {
+    PrintLogMsg(LOG_TYPE_ERROR, "P_Configure: Can't reopen config file");
+  }
   FillConfigData();
 }
 

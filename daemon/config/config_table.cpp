@@ -200,33 +200,31 @@ void FetchKey(CConfigData& area, const tstCfgBlock& block, const tstCfgKey& key,
   }
 }
 
-void StoreKey(ListStruct* ini, const tstCfgBlock& block, const tstCfgKey& key, const uint8_t* field) {
+bool StoreKey(ListStruct* ini, const tstCfgBlock& block, const tstCfgKey& key, const uint8_t* field) {
   const char* section = SectionOf(block, key);
   char name[kNameLen];
   switch (key.eEnc) {
-    case CfgEnc::ByteList:
+    case CfgEnc::ByteList: {
+      bool ok = true;
       for (int i = 0; i < key.byCount; ++i) {
         CfgKeyName(key, i, name, sizeof name);
-        StoreCfgNumber(ini, section, name, field[i]);
+        ok = StoreCfgNumber(ini, section, name, field[i]) && ok;
       }
-      break;
+      return ok;
+    }
     case CfgEnc::Mask:
-      StoreCfgMask(ini, section, key.szKey, field);
-      break;
+      return StoreCfgMask(ini, section, key.szKey, field);
     case CfgEnc::Text:
-      StoreCfgText(ini, section, key.szKey, reinterpret_cast<const char*>(field));
-      break;
+      return StoreCfgText(ini, section, key.szKey, reinterpret_cast<const char*>(field));
     case CfgEnc::Float: {
       float value;
       std::memcpy(&value, field, sizeof value);
       char text[64];
       std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-      UpdateIniFile(ini, section, key.szKey, text);
-      break;
+      return ini != nullptr && UpdateIniFile(ini, section, key.szKey, text);
     }
     default:
-      StoreCfgNumber(ini, section, key.szKey, GetNumber(field, key.eEnc));
-      break;
+      return StoreCfgNumber(ini, section, key.szKey, GetNumber(field, key.eEnc));
   }
 }
 
@@ -263,11 +261,13 @@ void FetchCfgBlock(CConfigData& area, const tstCfgBlock& block, void* record) {
   ForEachSlotKey(block, [&](const tstCfgKey& key) { FetchKey(area, block, key, FieldOf(block, key, record)); });
 }
 
-void StoreCfgBlock(ListStruct* ini, const tstCfgBlock& block, const void* record) {
-  if (ini == nullptr) return;
+bool StoreCfgBlock(ListStruct* ini, const tstCfgBlock& block, const void* record) {
+  if (ini == nullptr) return false;
+  bool ok = true;
   ForEachSlotKey(block, [&](const tstCfgKey& key) {
-    if ((key.byFlags & CFG_CUSTOM_SAVE) == 0) StoreKey(ini, block, key, FieldOf(block, key, record));
+    if ((key.byFlags & CFG_CUSTOM_SAVE) == 0) ok = StoreKey(ini, block, key, FieldOf(block, key, record)) && ok;
   });
+  return ok;
 }
 
 void StoreCfgDefaults(ListStruct* ini, const tstCfgBlock& block) {
@@ -281,11 +281,11 @@ void StoreCfgDefaults(ListStruct* ini, const tstCfgBlock& block) {
   }
 }
 
-void StoreCfgNumber(ListStruct* ini, const char* section, const char* key, uint32_t value) {
-  if (ini == nullptr) return;
+bool StoreCfgNumber(ListStruct* ini, const char* section, const char* key, uint32_t value) {
+  if (ini == nullptr) return false;
   char text[16];
   std::snprintf(text, sizeof text, "%" PRIu32, value);
-  UpdateIniFile(ini, section, key, text);
+  return UpdateIniFile(ini, section, key, text);
 }
 
 bool StoreCfgText(ListStruct* ini, const char* section, const char* key, const char* text) {
@@ -293,19 +293,19 @@ bool StoreCfgText(ListStruct* ini, const char* section, const char* key, const c
     PrintLogMsgF(LOG_TYPE_ERROR, "StoreTextToFile: refused %s/%s", section, key);
     return false;
   }
-  if (ini != nullptr) UpdateIniFile(ini, section, key, text);
-  return true;
+  return ini != nullptr && UpdateIniFile(ini, section, key, text);
 }
 
-void StoreCfgMask(ListStruct* ini, const char* section, const char* key, const uint8_t* mask) {
-  if (ini == nullptr) return;
+bool StoreCfgMask(ListStruct* ini, const char* section, const char* key, const uint8_t* mask) {
+  if (ini == nullptr) return false;
   char text[CFG_MASK_TEXT_LEN + 1];
   EncodeMask(mask, text, sizeof text);
-  UpdateIniFile(ini, section, key, text);
+  return UpdateIniFile(ini, section, key, text);
 }
 
 void LoadCfgGroup(const tstCfgGroupSchema& group, void* record, size_t size) {
   std::memset(record, 0, size);
+  CConfigReadLock lock;
   const ListStruct* ini = ConfigIni();
   for (size_t b = 0; b < group.nBlocks; ++b) LoadCfgBlock(ini, group.pstBlocks[b], record);
 }
@@ -326,9 +326,19 @@ bool FetchCfgGroup(const tstCfgGroupSchema& group, void* record, size_t size) {
   return true;
 }
 
-void StoreCfgGroup(const tstCfgGroupSchema& group, const void* record) {
-  ListStruct* ini = ConfigIni();
-  if (ini == nullptr) return;
-  for (size_t b = 0; b < group.nBlocks; ++b) StoreCfgBlock(ini, group.pstBlocks[b], record);
-  SaveIniFileAccordingDeviceType();
+void StoreCfgGroup(CConfigEdit& edit, const tstCfgGroupSchema& group, const void* record) {
+  for (size_t b = 0; b < group.nBlocks; ++b) {
+    if (!StoreCfgBlock(edit.Ini(), group.pstBlocks[b], record)) edit.NotStored();
+  }
+}
+
+CfgSave StoreCfgGroup(const tstCfgGroupSchema& group, const void* record) {
+  CConfigEdit edit;
+  StoreCfgGroup(edit, group, record);
+  return edit.Commit();
+}
+
+CfgSave SaveCfgGroup(const tstCfgGroupSchema& group, void* record, size_t size) {
+  if (!FetchCfgGroup(group, record, size)) return CfgSave::Failed;
+  return StoreCfgGroup(group, record);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "daemon/config/config_file.h"
 #include "src/filehand/list.h"
 
 class CConfigData;
@@ -76,8 +77,9 @@ struct tstCfgBlock {
 void LoadCfgBlock(const ListStruct* ini, const tstCfgBlock& block, void* record);
 void PublishCfgBlock(CConfigData& area, const tstCfgBlock& block, const void* record);
 void FetchCfgBlock(CConfigData& area, const tstCfgBlock& block, void* record);
-// Keys without a slot and keys saved by their group are left alone.
-void StoreCfgBlock(ListStruct* ini, const tstCfgBlock& block, const void* record);
+// Keys without a slot and keys saved by their group are left alone. False
+// when a value was not stored (refused text, no ini, memory).
+bool StoreCfgBlock(ListStruct* ini, const tstCfgBlock& block, const void* record);
 // Every key of the block with its default (the factory configuration).
 void StoreCfgDefaults(ListStruct* ini, const tstCfgBlock& block);
 
@@ -86,11 +88,12 @@ void CfgKeyName(const tstCfgKey& key, int index, char* name, size_t size);
 // The value a missing key reads as, decoded like a file value.
 int64_t CfgDefaultNumber(const tstCfgKey& key);
 
-// Storing single values into an ini (the configuration ini when null is not
-// wanted: see config_file.h). Texts with control characters are refused.
-void StoreCfgNumber(ListStruct* ini, const char* section, const char* key, uint32_t value);
+// Storing single values into an ini (see config_file.h for the
+// configuration ini). False when the value was not stored: no ini, out of
+// memory, or a text with control characters (refused and logged).
+bool StoreCfgNumber(ListStruct* ini, const char* section, const char* key, uint32_t value);
 bool StoreCfgText(ListStruct* ini, const char* section, const char* key, const char* text);
-void StoreCfgMask(ListStruct* ini, const char* section, const char* key, const uint8_t* mask);
+bool StoreCfgMask(ListStruct* ini, const char* section, const char* key, const uint8_t* mask);
 
 // A configuration group: its blocks, the control slots its publication
 // marks, and its publish and save operations.
@@ -100,18 +103,25 @@ struct tstCfgGroupSchema {
   const tstCfgBlock* pstBlocks;
   size_t nBlocks;
   void (*pfnFill)();
-  void (*pfnSave)();
+  CfgSave (*pfnSave)();
 };
 
-// Clears the record and loads every block from the configuration ini.
+// Clears the record and loads every block from the configuration ini (under
+// its read lock).
 void LoadCfgGroup(const tstCfgGroupSchema& group, void* record, size_t size);
 // Marks the group's control slots published and publishes every block.
 void PublishCfgGroup(const tstCfgGroupSchema& group, const void* record);
 // Fetches every block from the area into a cleared record; false when the
 // process has no Shared data area.
 bool FetchCfgGroup(const tstCfgGroupSchema& group, void* record, size_t size);
+// Stores every block into the edit's copy of the configuration ini; a value
+// not stored is noted in the edit.
+void StoreCfgGroup(CConfigEdit& edit, const tstCfgGroupSchema& group, const void* record);
 // Stores every block into the configuration ini and writes the file.
-void StoreCfgGroup(const tstCfgGroupSchema& group, const void* record);
+CfgSave StoreCfgGroup(const tstCfgGroupSchema& group, const void* record);
+// The whole save of a group: fetches it from the area, stores and writes it.
+// Failed when the process has no Shared data area.
+CfgSave SaveCfgGroup(const tstCfgGroupSchema& group, void* record, size_t size);
 
 // Field offset of a record member, checked at compile time against the
 // width (and for floats the type) that the encoding needs.

@@ -43,6 +43,7 @@ const tstCfgGroupSchema stCfgTIME = {"TIME", {&CFG_GROUP_TIME, nullptr, nullptr}
                                      CfgCount(kTimeBlocks), FillTimeConfigData, SaveTimeConfig};
 
 void GetTimeParam(tstTimeConfig* config) {
+  CConfigReadLock lock;
   LoadCfgGroup(stCfgTIME, config, sizeof *config);
   // The seconds count only together with the nanoseconds, and at most a minute.
   if (ReadConfigFile(kSourceSection, "SourceOffset_ns") == nullptr) {
@@ -59,9 +60,10 @@ void FillTimeConfigData() {
   PublishCfgGroup(stCfgTIME, &config);
 }
 
-void SaveTimeConfig() {
+CfgSave SaveTimeConfig() {
   tstTimeConfig config;
-  if (!FetchCfgGroup(stCfgTIME, &config, sizeof config)) return;
+  if (!FetchCfgGroup(stCfgTIME, &config, sizeof config)) return CfgSave::Failed;
+  CConfigEdit edit;
   // A leap second is kept only for a valid date that is still to come;
   // otherwise the mode is switched off and the old date left in the file.
   const int64_t now = static_cast<int64_t>(plat::Time());
@@ -70,5 +72,6 @@ void SaveTimeConfig() {
   } else {
     config.byLeapMode = 0;
   }
-  StoreCfgGroup(stCfgTIME, &config);
+  StoreCfgGroup(edit, stCfgTIME, &config);
+  return edit.Commit();
 }

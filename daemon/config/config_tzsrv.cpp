@@ -29,6 +29,7 @@ const tstCfgGroupSchema stCfgTZSERVER = {"TZSERVER", {&CFG_GROUP_TZSERVER, nullp
                                          CfgCount(kTZSrvBlocks), FillTZSrvConfigData, SaveTZSrvConfig};
 
 void GetTZSrvConfig(tstTZSrvConfig* config) {
+  CConfigReadLock lock;
   LoadCfgGroup(stCfgTZSERVER, config, sizeof *config);
   // Without a multicast group the server stays idle.
   if (ReadConfigFile(kSection, "TZSrv_MC_IP") == nullptr) config->byMode = 0;
@@ -40,7 +41,7 @@ void FillTZSrvConfigData() {
   PublishCfgGroup(stCfgTZSERVER, &config);
 }
 
-void SaveTZSrvConfig() {
+CfgSave SaveTZSrvConfig() {
   tstTZSrvConfig config;
-  if (FetchCfgGroup(stCfgTZSERVER, &config, sizeof config)) StoreCfgGroup(stCfgTZSERVER, &config);
+  return SaveCfgGroup(stCfgTZSERVER, &config, sizeof config);
 }

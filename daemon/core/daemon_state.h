@@ -61,6 +61,9 @@ extern std::atomic<int> nWatchdogHandle;
 inline void SetORBState(uint32_t bits) { lORBState.fetch_or(bits, std::memory_order_release); }
 inline void ClearORBState(uint32_t bits) { lORBState.fetch_and(~bits, std::memory_order_relaxed); }
 inline bool TestORBState(uint32_t bits) { return (lORBState.load(std::memory_order_acquire) & bits) != 0; }
-inline void RaiseConfigChanged(uint32_t bits) { lConfigChanged.fetch_or(bits, std::memory_order_relaxed); }
+// The same for the change bits: what the configuration thread stored or
+// handed over before it raises a bit (manual time difference, empty-table
+// request, ...) is visible to the thread that has seen the bit.
+inline void RaiseConfigChanged(uint32_t bits) { lConfigChanged.fetch_or(bits, std::memory_order_release); }
 inline void ClearConfigChanged(uint32_t bits) { lConfigChanged.fetch_and(~bits, std::memory_order_relaxed); }
-inline bool TestConfigChanged(uint32_t bits) { return (lConfigChanged.load(std::memory_order_relaxed) & bits) != 0; }
+inline bool TestConfigChanged(uint32_t bits) { return (lConfigChanged.load(std::memory_order_acquire) & bits) != 0; }

@@ -47,6 +47,7 @@ const tstLineDevice kLineDevices[] = {
 }
 
 int LanguageOfConfig() {
+  CConfigReadLock lock;
   const char* text = ReadConfigFile("GENERAL", "Language");
   return text != nullptr ? static_cast<int>(std::strtol(text, nullptr, 10)) : 0;
 }
