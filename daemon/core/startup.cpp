@@ -61,7 +61,12 @@ int Startup() {
 
   if (OpenConfigFile() != 0) Fail("Startup: Can't open ORB_CONFIG_FILE");
   if (!InitMenuTables(LanguageOfConfig())) Fail("Startup: Can't open Menufiles");
-  if (InitSeason(kMakerSeasonFile, kUserSeasonFile) == 0) Fail("Startup: Can't open Seasontable");
+  // Without the user's table the device runs with empty user seasons.
+  const SeasonLoadResult seasons = LoadSeasonTables(kMakerSeasonFile, kUserSeasonFile);
+  if (seasons == SeasonLoadResult::kNoMakerTable) Fail("Startup: Can't open Seasontable");
+  if (seasons == SeasonLoadResult::kNoUserTable) {
+    PrintLogMsg(LOG_TYPE_ERROR, "Startup: no /etc/usersn.tbl, user seasons empty");
+  }
 
   for (const tstLineDevice& device : kLineDevices) {
     const int handle = plat::Open(device.szPath, device.nFlags);
