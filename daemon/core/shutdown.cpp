@@ -64,14 +64,20 @@ void ReleaseDevices() {
 
 }  // namespace
 
+// The threads go first: a thread still running may be storing a change (the
+// configuration thread finishes the pass in which it saw the restart, with
+// the changes written together with it) or looking up texts. The language
+// table and the configuration ini are guarded by their locks, so a thread
+// found dead and never joined cannot see them freed under its reads.
 int Shutdown() {
   PrintLogMsg(LOG_TYPE_INFO, "... Shutdown!");
+  const bool all_joined = StopThreads();
   ClearMenuTables();
   CloseConfigFile();
   std::printf("Shutdown: released config file\n");
   // The access object of the Shared data area goes only when no thread can
   // use it any more; otherwise the process keeps it until it ends.
-  if (StopThreads()) ReleaseConfigDataBuffer();
+  if (all_joined) ReleaseConfigDataBuffer();
   StopAppl(kNtpdCommand, kSigTerm);
   ReleaseDevices();
   CloseI2CBus();

@@ -14,8 +14,9 @@ extern bool abThreadStarted[THREAD_COUNT];
 // and starts the threads in table order. Returns 0; on any failure it logs,
 // calls Shutdown and ends the process with exit status 1.
 int Startup();
-// Stops and joins the threads in reverse order, stops the NTP daemon,
-// releases the devices and unloads the kernel modules. Returns 0. Does not
+// Stops and joins the threads in reverse order, then disposes of the
+// language table and the configuration ini, stops the NTP daemon, releases
+// the devices and unloads the kernel modules. Returns 0. Does not
 // touch the watchdog and does not end the process.
 int Shutdown();
 

@@ -71,6 +71,57 @@ TEST_F(ConfigureE2ETest, RestartRequestRebootsTheDevice) {
   EXPECT_TRUE(JournalHolds("busybox reboot -f"));
 }
 
+// Another process writes a new language with GEN CHANGED 1 and a restart
+// request in one locked write (extra: further request bytes of the same
+// write). The daemon stops and reboots; the language is in the file.
+class RestartWithChangeTest : public ConfigureE2ETest {
+ protected:
+  void WriteChangeWithRestart(uint8_t language, const std::string& keygen_command) {
+    CConfigData* area = Area();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->GetSemaphor().LockSemaphor(), 0);
+    area->SetConfigByte(OFS_GEN_LANG, language, 1);
+    area->SetConfigByte(OFS_GEN_CHANGED, 1, 1);
+    if (!keygen_command.empty()) area->SetConfigString(OFS_NTP_KEYGEN_CMD, keygen_command.c_str(), 50, 1);
+    area->SetConfigByte(OFS_SYSTEM_RESTART, 1, 1);
+    ASSERT_EQ(area->GetSemaphor().UnlockSemaphor(), 0);
+  }
+
+  void ExpectStoredBeforeTheReboot(const std::string& language) {
+    ASSERT_EQ(daemon().WaitExit(), 0) << daemon().Output();
+    EXPECT_TRUE(JournalHolds("busybox reboot -f"));
+    EXPECT_TRUE(LogHolds("P_Configure: System restart"));
+    EXPECT_TRUE(LogHolds("P_Configure: New general config"));
+    EXPECT_FALSE(LogHolds("not saved"));
+    EXPECT_EQ(FileValue(DeviceFile("/etc/orb7710.conf"), "language"), language);
+    // The threads are stopped before the configuration is released.
+    const std::string out = daemon().Output();
+    const size_t stopped = out.find("Shutdown: stopped P_Configure\n");
+    const size_t released = out.find("Shutdown: released config file\n");
+    ASSERT_NE(stopped, std::string::npos) << out;
+    ASSERT_NE(released, std::string::npos) << out;
+    EXPECT_LT(stopped, released);
+  }
+};
+
+TEST_F(RestartWithChangeTest, LanguageWrittenWithTheRestartIsStored) {
+  ASSERT_TRUE(StartDaemon());
+  ASSERT_TRUE(WaitSupervising()) << daemon().Output() << daemon().Errors();
+  WriteChangeWithRestart(1, "");
+  ExpectStoredBeforeTheReboot("1");
+}
+
+// The key script run in the same pass takes a second: the supervision has
+// long ended when the pass comes to the language.
+TEST_F(RestartWithChangeTest, LanguageIsStoredWhileThePassIsSlow) {
+  WriteFile("/orbapp/bin/ntp_auth.sh", "sleep 1\n");
+  ASSERT_TRUE(StartDaemon());
+  ASSERT_TRUE(WaitSupervising()) << daemon().Output() << daemon().Errors();
+  WriteChangeWithRestart(2, "show_keys");
+  ExpectStoredBeforeTheReboot("2");
+  EXPECT_TRUE(LogHolds("P_Configure: Keygen command"));
+}
+
 }  // namespace
 }  // namespace e2e
 
