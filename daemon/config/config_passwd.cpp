@@ -1,15 +1,16 @@
 // The login password of the device's users "orb" and "lyr": their entries in
 // "/etc/passwd" get crypt() of the password with the salt and method of the
-// old entry. The file is written beside the old one and moved over it.
+// old entry; every other line is copied as it stands. The file is written
+// beside the old one and moved over it only when the copy is complete.
 #include <crypt.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "daemon/config/config_codec.h"
 #include "daemon/config/configuration.h"
@@ -43,27 +44,42 @@ void RecoverPasswdFiles() {
   }
 }
 
-// Copies every account from `in` to `out`, the login users with the new
-// password. False when an entry cannot be written.
+// Writes one line of the password file: as it stands, except that the
+// password field (the second) of a login user becomes crypt() of the new
+// password with the old field as setting, so the hash keeps its method and
+// salt. False when the line cannot be written.
+bool WriteAccountLine(const std::string& line, FILE* out, const char* password, crypt_data* data) {
+  const size_t name_end = line.find(':');
+  const size_t field_end = name_end == std::string::npos ? std::string::npos : line.find(':', name_end + 1);
+  if (field_end == std::string::npos || !IsLoginUser(line.substr(0, name_end).c_str())) {
+    return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+  }
+  const std::string old_hash = line.substr(name_end + 1, field_end - name_end - 1);
+  const char* hash = crypt_r(password, old_hash.c_str(), data);
+  std::string changed = line;
+  if (hash != nullptr && hash[0] != '*') {
+    changed.replace(name_end + 1, old_hash.size(), hash);
+  } else {
+    PrintLogMsgF(LOG_TYPE_ERROR, "SetORBPasswd: crypt failed for %s", line.substr(0, name_end).c_str());
+  }
+  return std::fwrite(changed.data(), 1, changed.size(), out) == changed.size();
+}
+
+// Copies every line from `in` to `out`, whatever its length or form, the
+// login users with the new password. False when `in` cannot be read to its
+// end or a line cannot be written: the copy is then not complete.
 bool WriteAccounts(FILE* in, FILE* out, const char* password) {
   crypt_data* data = static_cast<crypt_data*>(std::calloc(1, sizeof(crypt_data)));
   if (data == nullptr) return false;
   bool ok = true;
-  char buffer[1024];
-  passwd entry;
-  passwd* result = nullptr;
-  while (ok && fgetpwent_r(in, &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr) {
-    if (IsLoginUser(entry.pw_name)) {
-      // The old hash is the setting: its method and salt stay.
-      const char* hash = crypt_r(password, entry.pw_passwd, data);
-      if (hash != nullptr && hash[0] != '*') {
-        entry.pw_passwd = const_cast<char*>(hash);
-      } else {
-        PrintLogMsgF(LOG_TYPE_ERROR, "SetORBPasswd: crypt failed for %s", entry.pw_name);
-      }
-    }
-    ok = putpwent(&entry, out) == 0;
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  ssize_t length = 0;
+  while (ok && (length = getline(&buffer, &capacity, in)) > 0) {
+    ok = WriteAccountLine(std::string(buffer, static_cast<size_t>(length)), out, password, data);
   }
+  ok = ok && std::ferror(in) == 0;
+  std::free(buffer);
   std::free(data);
   return ok;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -47,6 +48,28 @@ TEST_F(PasswdTest, LoginUsersGetTheNewPasswordWithTheirOldSalt) {
   EXPECT_NE(stat(HostPath("/etc/passwd.orb").c_str(), &st), 0) << "moved over the password file";
   ASSERT_EQ(stat(HostPath("/etc/passwd").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+// Lines longer than any fixed buffer, a comment and a line of another form
+// are copied as they stand, and the lines after them are all still there.
+TEST_F(PasswdTest, EveryLineIsCopiedWhateverItsLength) {
+  const std::string before = std::string("# accounts of the time server\n") +
+                             "svc:*:200:200:" + std::string(5000, 'g') + ":/home/svc:/bin/false\n" +
+                             ReadFile("/etc/passwd") + "+@netgroup\n" + "tail:*:300:300:" +
+                             std::string(1500, 't') + ":/:/bin/false";
+  WriteFile("/etc/passwd", before);
+  ASSERT_EQ(SetORBPasswd("lang"), 0);
+  const std::string after = ReadFile("/etc/passwd");
+  ASSERT_EQ(after.size(), before.size());  // the hashes keep their length
+  const std::string orb_hash = HashOf(after, "orb");
+  EXPECT_STREQ(crypt("lang", orb_hash.c_str()), orb_hash.c_str());
+  std::string expected = before;
+  for (const char* user : {"orb", "lyr"}) {
+    const std::string old_hash = HashOf(before, user);
+    const size_t pos = expected.find(std::string("\n") + user + ":" + old_hash) + 2 + std::strlen(user);
+    expected.replace(pos, old_hash.size(), HashOf(after, user));
+  }
+  EXPECT_EQ(after, expected);
 }
 
 TEST_F(PasswdTest, MissingOrTruncatedFilesAreRecovered) {
