@@ -1,8 +1,11 @@
 // Supervision of the Ethernet links.
 #include "daemon/core/link_watch.h"
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "daemon/core/control_state.h"
 #include "daemon/hw/hw_gpio.h"
@@ -30,18 +33,26 @@ const tstLinkPort kPorts[LINK_PORT_COUNT] = {
      "/proc/sys/net/ipv6/conf/eth1/disable_ipv6"},
 };
 
+// Writes a kernel switch whole in one write at offset 0: with strict sysctl
+// writes the kernel ignores a write at any other offset. False when the file
+// cannot be opened.
+bool WriteSwitch(const char* path, const char* value) {
+  const int fd = plat::Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const size_t length = std::strlen(value);
+  if (plat::Write(fd, value, length) != static_cast<ssize_t>(length)) {
+    std::fprintf(stderr, "Unable to write %s\n", path);
+  }
+  plat::Close(fd);
+  return true;
+}
+
 // Switches IPv6 of the port off and on again, so that the kernel configures
 // its addresses anew on the restored link.
 void RenewIPv6(const char* path) {
-  FILE* file = plat::Fopen(path, "w");
-  if (file == nullptr) {
+  if (!WriteSwitch(path, "1\n") || !WriteSwitch(path, "0\n")) {
     std::fputs("Unable to open path for writing\n", stderr);
-    return;
   }
-  std::fputs("1\n", file);
-  std::fflush(file);
-  std::fputs("0\n", file);
-  std::fclose(file);
 }
 
 }  // namespace

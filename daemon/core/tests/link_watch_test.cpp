@@ -85,7 +85,9 @@ TEST_F(LinkWatchTest, LinkUpLogsOkRenewsIpv6AndLossLogsNokOnce) {
     const std::string nok = std::string("ERROR: P_Control: Link ") + port.name + " nok";
     EXPECT_EQ(ctltest::CountOf(Log(), ok), 1);
     EXPECT_EQ(Led(port), 0);
-    EXPECT_EQ(Ipv6Switch(port), "1\n0\n");
+    // Written whole from offset 0 each time, as the kernel takes a switch:
+    // what stays is the last value, IPv6 on.
+    EXPECT_EQ(Ipv6Switch(port), "0\n");
 
     PassesToSample(port, watch);  // still up: nothing new
     EXPECT_EQ(ctltest::CountOf(Log(), ok), 1);
@@ -96,9 +98,13 @@ TEST_F(LinkWatchTest, LinkUpLogsOkRenewsIpv6AndLossLogsNokOnce) {
     EXPECT_EQ(ctltest::CountOf(Log(), nok), 1);
     EXPECT_FALSE(watch.bUp);
 
+    // IPv6 switched off meanwhile (and a longer text in the file): the
+    // restored link switches it on again.
+    WriteFile(std::string("/proc/sys/net/ipv6/conf/") + port.name + "/disable_ipv6", "1\n\n\n");
     ASSERT_EQ(sim::SetPhyCable(board(), port.index, true), 0);
     PassesToSample(port, watch);
     EXPECT_EQ(ctltest::CountOf(Log(), ok), 2);
+    EXPECT_EQ(Ipv6Switch(port), "0\n");
   }
 }
 
