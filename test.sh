@@ -8,6 +8,8 @@ scripts/install-deps.sh
 
 echo "== build"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== library layering"
+scripts/check-lib-cycles.sh build
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 

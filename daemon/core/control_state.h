@@ -13,7 +13,8 @@
 // P_Control on the main thread only (start of supervision and every change
 // of the general settings).
 extern tstGenConfig stGenConfig;
-// Loads stGenConfig from the configuration file.
+// Loads stGenConfig from the configuration file; the configuration library
+// implements it, for the supervision loop above the core.
 void LoadGenConfig();
 
 // Last level of the alarm input line (1 = the line reads 1).
