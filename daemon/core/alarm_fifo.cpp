@@ -5,9 +5,10 @@
 
 #include "daemon/core/language_table.h"
 #include "platform/clock.h"
+#include "src/orblog/orb_log.h"
 
-tAlarmMSGFifo stAlarmInfoMail;
-tAlarmMSGFifo stAlarmInfoTrap;
+tAlarmMSGFifo stAlarmInfoMail{"mail"};
+tAlarmMSGFifo stAlarmInfoTrap{"trap"};
 
 namespace {
 
@@ -26,11 +27,29 @@ class BusyGuard {
   tAlarmMSGFifo* fifo_;
 };
 
+// Unlinks the head node; the caller holds the busy byte and frees the node.
+tAlarmMSGNode* UnlinkHead(tAlarmMSGFifo* fifo) {
+  tAlarmMSGNode* node = fifo->pHead;
+  if (node == nullptr) return nullptr;
+  fifo->pHead = node->pNext;
+  if (fifo->pHead == nullptr) fifo->pTail = nullptr;
+  --fifo->nCount;
+  return node;
+}
+
+void FreeNode(tAlarmMSGNode* node) {
+  if (node == nullptr) return;
+  FreeAlarmMSG(node->pMsg);
+  delete node;
+}
+
 }  // namespace
 
 void InitMsgFifo(tAlarmMSGFifo* fifo) {
   fifo->pHead = nullptr;
   fifo->pTail = nullptr;
+  fifo->nCount = 0;
+  fifo->bOverflow = false;
   fifo->byBusy.store(0, std::memory_order_release);
 }
 
@@ -41,9 +60,7 @@ bool CheckAlarmMSG(tAlarmMSGFifo* fifo) {
 
 int GetAlarmMsgNbr(tAlarmMSGFifo* fifo) {
   BusyGuard guard(fifo);
-  int count = 0;
-  for (const tAlarmMSGNode* node = fifo->pHead; node != nullptr; node = node->pNext) ++count;
-  return count > 0 ? count - 1 : 0;
+  return fifo->nCount > 0 ? fifo->nCount - 1 : 0;
 }
 
 int WriteAlarmMSG(tAlarmMSGFifo* fifo, tAlarmMSG* msg) {
@@ -52,13 +69,29 @@ int WriteAlarmMSG(tAlarmMSGFifo* fifo, tAlarmMSG* msg) {
     FreeAlarmMSG(msg);
     return -1;
   }
-  BusyGuard guard(fifo);
-  if (fifo->pTail != nullptr) {
-    fifo->pTail->pNext = node;
-  } else {
-    fifo->pHead = node;
+  tAlarmMSGNode* dropped = nullptr;
+  bool overflow_begins = false;
+  {
+    BusyGuard guard(fifo);
+    if (fifo->nCount >= ALARM_MSG_FIFO_MAX) {
+      dropped = UnlinkHead(fifo);
+      overflow_begins = !fifo->bOverflow;
+      fifo->bOverflow = true;
+    } else {
+      fifo->bOverflow = false;
+    }
+    if (fifo->pTail != nullptr) {
+      fifo->pTail->pNext = node;
+    } else {
+      fifo->pHead = node;
+    }
+    fifo->pTail = node;
+    ++fifo->nCount;
   }
-  fifo->pTail = node;
+  FreeNode(dropped);
+  if (overflow_begins) {
+    PrintLogMsgF(LOG_TYPE_ERROR, "WriteAlarmMSG: %s queue full, oldest dropped", fifo->pszName);
+  }
   return 0;
 }
 
@@ -66,11 +99,9 @@ tAlarmMSG* ReadAlarmMSG(tAlarmMSGFifo* fifo) {
   tAlarmMSGNode* node = nullptr;
   {
     BusyGuard guard(fifo);
-    node = fifo->pHead;
-    if (node == nullptr) return nullptr;
-    fifo->pHead = node->pNext;
-    if (fifo->pHead == nullptr) fifo->pTail = nullptr;
+    node = UnlinkHead(fifo);
   }
+  if (node == nullptr) return nullptr;
   tAlarmMSG* msg = node->pMsg;
   delete node;
   return msg;
@@ -83,11 +114,12 @@ void ClearAlarmMSG(tAlarmMSGFifo* fifo) {
     node = fifo->pHead;
     fifo->pHead = nullptr;
     fifo->pTail = nullptr;
+    fifo->nCount = 0;
+    fifo->bOverflow = false;
   }
   while (node != nullptr) {
     tAlarmMSGNode* next = node->pNext;
-    FreeAlarmMSG(node->pMsg);
-    delete node;
+    FreeNode(node);
     node = next;
   }
 }

@@ -3,8 +3,11 @@
 // notification (stAlarmInfoTrap, read by P_SNMP).
 //
 // A queue is a singly linked list with one writer and one reader; a busy
-// byte, polled in 1 µs sleeps, guards the head and tail updates. The queue
-// has no size limit of its own: its consumer limits it.
+// byte, polled in 1 µs sleeps, guards the head and tail updates. A queue
+// holds at most ALARM_MSG_FIFO_MAX messages, the number the mail thread lets
+// wait behind the one it is sending: a writer that finds it full drops the
+// oldest message, so a reader that has stopped reading (or an alarm input
+// that chatters) cannot make it grow without bound.
 #pragma once
 
 #include <sys/time.h>
@@ -14,6 +17,8 @@
 #include <cstdint>
 
 constexpr size_t ALARM_MSG_NAME_LEN = 64;
+// Most messages a queue holds.
+constexpr int ALARM_MSG_FIFO_MAX = 51;
 
 // One queued alarm event.
 struct tAlarmMSG {
@@ -30,8 +35,14 @@ struct tAlarmMSGNode {
 };
 
 struct tAlarmMSGFifo {
+  tAlarmMSGFifo() = default;
+  explicit tAlarmMSGFifo(const char* name) : pszName(name) {}
+
+  const char* pszName = "alarm";  // in the log line of a full queue
   tAlarmMSGNode* pHead = nullptr;
   tAlarmMSGNode* pTail = nullptr;
+  int nCount = 0;          // messages queued
+  bool bOverflow = false;  // the last write found the queue full
   std::atomic<uint8_t> byBusy{0};
 };
 
@@ -44,8 +55,11 @@ void InitMsgFifo(tAlarmMSGFifo* fifo);
 bool CheckAlarmMSG(tAlarmMSGFifo* fifo);
 // Number of messages minus one (0 for an empty queue and for one message).
 int GetAlarmMsgNbr(tAlarmMSGFifo* fifo);
-// Appends the message; the queue owns it from now on. -1 (message freed)
-// when no node can be allocated.
+// Appends the message; the queue owns it from now on. A full queue first
+// drops its oldest message; the first drop after the queue had room is
+// logged ("WriteAlarmMSG: <name> queue full, oldest dropped"), the further
+// ones of the same overflow are not. -1 (message freed) when no node can be
+// allocated.
 int WriteAlarmMSG(tAlarmMSGFifo* fifo, tAlarmMSG* msg);
 // Takes the oldest message (the caller frees it with FreeAlarmMSG), or null
 // when the queue is empty.

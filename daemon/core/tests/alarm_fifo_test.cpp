@@ -1,5 +1,6 @@
 // The alarm message queues: order, count (number minus one), clearing, the
-// message filled from an alarm edge, and one writer with one reader at once.
+// limit of a full queue, the message filled from an alarm edge, and one
+// writer with one reader at once.
 #include "daemon/core/alarm_fifo.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,62 @@ TEST_F(AlarmFifo, ClearFreesEverything) {
   EXPECT_EQ(fifo.byBusy.load(), 0);
 }
 
+// A reader that has stopped (or an alarm input that chatters) cannot make a
+// queue grow: it keeps the newest messages, and the overflow is logged once
+// until the queue has had room again.
+TEST_F(AlarmFifo, FullQueueDropsItsOldestMessagesAndLogsOncePerOverflow) {
+  const struct {
+    tAlarmMSGFifo* fifo;
+    const char* line;
+  } cases[] = {
+      {&stAlarmInfoMail, "ERROR: WriteAlarmMSG: mail queue full, oldest dropped"},
+      {&stAlarmInfoTrap, "ERROR: WriteAlarmMSG: trap queue full, oldest dropped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(WriteAlarmMSG(c.fifo, Message(i)), 0);
+    EXPECT_EQ(GetAlarmMsgNbr(c.fifo), ALARM_MSG_FIFO_MAX - 1);
+    EXPECT_EQ(ctltest::CountOf(Log(), c.line), 1);
+
+    tAlarmMSG* oldest = ReadAlarmMSG(c.fifo);
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_EQ(oldest->byAlarmNbr, 60 - ALARM_MSG_FIFO_MAX);
+    FreeAlarmMSG(oldest);
+    ASSERT_EQ(WriteAlarmMSG(c.fifo, Message(60)), 0);  // fills the room
+    EXPECT_EQ(ctltest::CountOf(Log(), c.line), 1);
+    ASSERT_EQ(WriteAlarmMSG(c.fifo, Message(61)), 0);  // a new overflow
+    EXPECT_EQ(ctltest::CountOf(Log(), c.line), 2);
+
+    int expected = 61 - ALARM_MSG_FIFO_MAX + 1;
+    int count = 0;
+    while (tAlarmMSG* msg = ReadAlarmMSG(c.fifo)) {
+      EXPECT_EQ(msg->byAlarmNbr, expected++);
+      FreeAlarmMSG(msg);
+      ++count;
+    }
+    EXPECT_EQ(count, ALARM_MSG_FIFO_MAX);
+    EXPECT_EQ(expected, 62);
+  }
+}
+
+TEST_F(AlarmFifo, ClearEndsTheOverflow) {
+  tAlarmMSGFifo fifo("mail");
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i <= ALARM_MSG_FIFO_MAX; ++i) ASSERT_EQ(WriteAlarmMSG(&fifo, Message(i)), 0);
+    ClearAlarmMSG(&fifo);
+    EXPECT_EQ(GetAlarmMsgNbr(&fifo), 0);
+  }
+  EXPECT_EQ(ctltest::CountOf(Log(), "WriteAlarmMSG: mail queue full"), 2);
+}
+
 TEST_F(AlarmFifo, WriterAndReaderAtOnceKeepEveryMessageInOrder) {
   tAlarmMSGFifo fifo;
   InitMsgFifo(&fifo);
   constexpr int kMessages = 2000;
   std::thread writer([&fifo] {
     for (int i = 0; i < kMessages; ++i) {
+      // Every message must arrive: the writer waits while the queue is full.
+      while (GetAlarmMsgNbr(&fifo) >= ALARM_MSG_FIFO_MAX - 1) std::this_thread::yield();
       tAlarmMSG* msg = NewAlarmMSG();
       msg->ulSeconds = static_cast<uint32_t>(i);
       WriteAlarmMSG(&fifo, msg);
