@@ -53,7 +53,7 @@ bool StepRelay(tstControlState& state) {
     ClearAlarm(stAlarm, ALARM_U2_LOW);
     LoadGenConfig();
     ClearConfigChanged(CFG_CHANGED_GENERAL);
-    state.stPowerTest.nCountdown = 0;
+    RestartPowerTest(state.stPowerTest);
     return true;
   }
   EvaluateAlarmRelay(stGenConfig.abyRelayMask);
@@ -192,5 +192,6 @@ void P_Control() {
     LogSignalEvents();
   }
   LogSignalEvents();
+  EndPowerTest(state.stPowerTest);
   EndControl();
 }

@@ -47,6 +47,15 @@ double Volts(const std::atomic<float>& millivolts) {
   return millivolts.load(std::memory_order_relaxed) / 1000.0;
 }
 
+// Any end of the test: both supplies switched on again. A test cut short in
+// its U2 phase would otherwise leave GPIO 83 low, and the next test would
+// switch 84 off beside it.
+void EndSupplyTest(int& phase) {
+  phase = 0;
+  SetGPIOPin(kGpioSupplyTestU2);
+  SetGPIOPin(kGpioSupplyTestU1);
+}
+
 // Takes the voltage of a supply at the end of its phase: below 21 V logs
 // once per onset and sets the alarm. True when the supply is good.
 bool CheckSupply(double volts, int alarm, const char* format) {
@@ -111,7 +120,7 @@ void CheckRedundantPower(int& phase, const tstPowerValues& values) {
       }
       SetGPIOPin(kGpioSupplyTestU1);
       if (!CheckSupply(Volts(values.fU1), ALARM_U1_LOW, "CheckRedundantPower: Voltage 1 too low %.01fV")) {
-        phase = 0;  // the U2 phase is skipped
+        EndSupplyTest(phase);  // the U2 phase is skipped
         break;
       }
       ClearGPIOPin(kGpioSupplyTestU2);
@@ -125,20 +134,21 @@ void CheckRedundantPower(int& phase, const tstPowerValues& values) {
       }
       SetGPIOPin(kGpioSupplyTestU2);
       CheckSupply(Volts(values.fU2), ALARM_U2_LOW, "CheckRedundantPower: Voltage 2 too low %.01fV");
-      phase = 0;
+      EndSupplyTest(phase);
       break;
     default:
       std::printf("CheckRedundantPower: error %i\n", phase);
-      phase = 0;
-      SetGPIOPin(kGpioSupplyTestU2);
-      SetGPIOPin(kGpioSupplyTestU1);
+      EndSupplyTest(phase);
       break;
   }
 }
 
 void SupervisePower(tstPowerTest& test, uint8_t power_test_on, const tstPowerValues& values) {
   CheckPowerFail();
-  if (power_test_on == 0) return;
+  if (power_test_on == 0) {
+    EndPowerTest(test);
+    return;
+  }
   if (test.nCountdown == 0) {
     test.nPhase = 1;
     test.nCountdown = kTestInterval;
@@ -147,6 +157,15 @@ void SupervisePower(tstPowerTest& test, uint8_t power_test_on, const tstPowerVal
   } else {
     --test.nCountdown;
   }
+}
+
+void EndPowerTest(tstPowerTest& test) {
+  if (test.nPhase != 0) EndSupplyTest(test.nPhase);
+}
+
+void RestartPowerTest(tstPowerTest& test) {
+  EndPowerTest(test);
+  test.nCountdown = 0;
 }
 
 int CheckUBlow() {

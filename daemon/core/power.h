@@ -45,16 +45,24 @@ void FillPowerValues(const tstPowerValues* values);
 void CheckPowerFail();
 
 // One call of the redundant supply test in `phase` (1 starts it, 0 when it
-// has ended). Alarm 3 / 4 while U1 / U2 is below 21 V.
+// has ended). Alarm 3 / 4 while U1 / U2 is below 21 V. Every end of the test
+// leaves both supply switch lines (GPIO 83 and 84) high.
 void CheckRedundantPower(int& phase, const tstPowerValues& values);
 
 // The power supervision of a pass (P_Control step 4): the power-fail inputs
 // and, with the test enabled, the redundant supply test every 540 passes.
+// Switching the test off ends a running test.
 struct tstPowerTest {
   int nCountdown = 0;  // passes until the next test
   int nPhase = 0;      // test phase, 0 while none runs
 };
 void SupervisePower(tstPowerTest& test, uint8_t power_test_on, const tstPowerValues& values);
+// Ends a running test with both supply lines high (nothing is switched when
+// none runs).
+void EndPowerTest(tstPowerTest& test);
+// New general settings: a running test ends and the next one starts in the
+// next pass.
+void RestartPowerTest(tstPowerTest& test);
 
 // 0 when at least one supply is above 21 V, else -1.
 int CheckUBlow();

@@ -55,6 +55,8 @@ class ControlLoopTest : public ctltest::ControlTest {
 
   void PublishedAlarms(uint8_t* bytes) { poConfigData->GetConfigData(OFS_ALSTATE_ALARMS, bytes, 8); }
 
+  int SupplyLine(int pin) { return sim::GetGpio(board(), pin); }
+
   int Queued() { return GetAlarmMsgNbr(&stAlarmInfoMail) + (CheckAlarmMSG(&stAlarmInfoMail) ? 1 : 0); }
 
   tstControlState state_;
@@ -162,6 +164,55 @@ TEST_F(ControlLoopTest, NewGeneralSettingsClearTheSupplyAlarmsAndRestartTheTest)
   EXPECT_FALSE(IsAlarmSet(stAlarm, ALARM_U2_LOW));
   EXPECT_TRUE(IsAlarmSet(stAlarm, ALARM_POWER_FAIL_2));
   EXPECT_EQ(state_.stPowerTest.nCountdown, 0);
+}
+
+// New general settings in the middle of the redundant supply test, whether
+// they keep the test on or switch it off, end the test with both supplies on;
+// no later step has both switched off at once.
+TEST_F(ControlLoopTest, GeneralChangeInTheSupplyTestSwitchesBothSuppliesOn) {
+  for (uint8_t power_after : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(int(power_after));
+    Begin();
+    StoreByteToFile("GENERAL", "Power", 1);
+    stGenConfig.byPower = 1;
+    for (int pass = 0; pass < 100 && state_.stPowerTest.nPhase != 3; ++pass) ASSERT_TRUE(Pass());
+    ASSERT_EQ(state_.stPowerTest.nPhase, 3);
+    ASSERT_EQ(SupplyLine(83), 0);  // U2 is switched off
+
+    StoreByteToFile("GENERAL", "Power", power_after);
+    RaiseConfigChanged(CFG_CHANGED_GENERAL);
+    ASSERT_TRUE(ControlStep(state_));
+    EXPECT_EQ(stGenConfig.byPower, power_after);
+    EXPECT_EQ(state_.stPowerTest.nPhase, 0);
+    EXPECT_EQ(SupplyLine(83), 1);
+    EXPECT_EQ(SupplyLine(84), 1);
+
+    bool u1_tested = false;
+    for (int step = 0; step < 8 * 60; ++step) {
+      ResetWatchdogCounters();
+      ASSERT_TRUE(ControlStep(state_));
+      ASSERT_FALSE(SupplyLine(83) == 0 && SupplyLine(84) == 0) << "step " << step;
+      u1_tested = u1_tested || SupplyLine(84) == 0;
+    }
+    EXPECT_EQ(u1_tested, power_after == 1);  // kept on, the test starts again
+  }
+}
+
+// Supervision that ends while a supply is switched off switches it on again.
+TEST_F(ControlLoopTest, LoopEndInTheSupplyTestSwitchesBothSuppliesOn) {
+  StoreByteToFile("GENERAL", "Power", 1);
+  bControlActive = true;
+  SetORBState(ORB_STATE_CONFIGURED);
+  std::thread supervision([] { P_Control(); });
+  for (int wait = 0; wait < 2000 && SupplyLine(84) != 0; ++wait) {
+    ResetWatchdogCounters();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(SupplyLine(84), 0);  // the U1 phase runs
+  SetORBState(ORB_STATE_STOP_REQUEST);
+  supervision.join();
+  EXPECT_EQ(SupplyLine(83), 1);
+  EXPECT_EQ(SupplyLine(84), 1);
 }
 
 TEST_F(ControlLoopTest, StopRequestStoppedFpgaAndDeadThreadEndSupervision) {

@@ -1,7 +1,8 @@
 // Power supervision: the supply filter (priming sample, the 80 % .. 120 %
 // window, samples out of range), reading and publishing the voltages, the
 // power-fail inputs, the phases of the redundant supply test and its
-// schedule, and a disabled test that never switches GPIO 83/84.
+// schedule, a test switched off in a phase, and a disabled test that never
+// switches GPIO 83/84.
 #include "daemon/core/power.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,33 @@ TEST_F(PowerTest, UnknownPhaseEndsTheTestWithBothSuppliesOn) {
   EXPECT_EQ(phase, 0);
   EXPECT_EQ(Level(83), 1);
   EXPECT_EQ(Level(84), 1);
+}
+
+// Switched off in either phase, the test ends with both supplies on, and a
+// test switched on again never has both supplies off at once.
+TEST_F(PowerTest, TestSwitchedOffInAPhaseSwitchesBothSuppliesOn) {
+  SetSupplies(24000, 24000);
+  for (int cut_phase : {2, 3}) {
+    SCOPED_TRACE(cut_phase);
+    tstPowerTest test;
+    for (int pass = 0; pass < 100 && test.nPhase != cut_phase; ++pass) SupervisePower(test, 1, values_);
+    ASSERT_EQ(test.nPhase, cut_phase);
+    ASSERT_EQ(Level(cut_phase == 2 ? 84 : 83), 0);
+
+    SupervisePower(test, 0, values_);
+    EXPECT_EQ(test.nPhase, 0);
+    EXPECT_EQ(Level(83), 1);
+    EXPECT_EQ(Level(84), 1);
+
+    RestartPowerTest(test);  // on again with new general settings
+    for (int pass = 0; pass < 100; ++pass) {
+      SupervisePower(test, 1, values_);
+      ASSERT_FALSE(Level(83) == 0 && Level(84) == 0) << "pass " << pass;
+    }
+    EXPECT_EQ(test.nPhase, 0);  // the new test ran to its end
+    EXPECT_EQ(Level(83), 1);
+    EXPECT_EQ(Level(84), 1);
+  }
 }
 
 TEST_F(PowerTest, TestStartsInTheFirstPassThenEvery540PassesAfterTheTest) {
