@@ -42,6 +42,12 @@ void CheckMACAddress();
 void ApplyMACFile();
 void CheckSSHKeyDir();
 
+// main_time_wait.cpp: waits until the time thread has started (bit 0x4 of
+// lORBState), feeding the watchdog every 10 ms. After limit_ms of waiting it
+// logs ERROR "main: TimeThread not started after <limit> ms" and returns
+// false: the daemon then stops and reboots instead of waiting for ever.
+bool WaitForTimeThread(int64_t limit_ms);
+
 // main_loop.cpp: the start/stop loop, the update paths, the stop of the menu
 // program and the reboot. Returns the exit status (0 after the reboot
 // command); ends the process with status 1 when the start fails.

@@ -33,11 +33,20 @@ int StopIdleThread(tstIdleThread& thread) {
   return thread.bRun.exchange(false, std::memory_order_relaxed) ? 1 : 0;
 }
 
-bool ThreadStalledForTest(const char* szName) {
-  const char* stalled = std::getenv(STALL_THREAD_ENV);
-  if (stalled == nullptr || szName == nullptr || std::strcmp(stalled, szName) != 0) return false;
+namespace {
+
+// True when the environment variable names the thread on the simulated board.
+bool NamedByTestVariable(const char* variable, const char* szName) {
+  const char* named = std::getenv(variable);
+  if (named == nullptr || szName == nullptr || std::strcmp(named, szName) != 0) return false;
   return plat::Current().name == "sim";
 }
+
+}  // namespace
+
+bool ThreadStalledForTest(const char* szName) { return NamedByTestVariable(STALL_THREAD_ENV, szName); }
+
+bool ThreadStartHangsForTest(const char* szName) { return NamedByTestVariable(HANG_START_ENV, szName); }
 
 void RunIdleThread(tstIdleThread& thread) {
   const bool stalled = ThreadStalledForTest(thread.szName);

@@ -8,6 +8,10 @@
 // "P_Karuline2", ...), that thread keeps running its loop but no longer
 // resets its watch-dog counter, so the supervision finds it dead. The
 // variable is ignored on the board itself (any backend but "sim").
+//
+// In the same way ORB_TEST_HANG_START names a thread that hangs at its start
+// before it does anything, until its run flag is cleared. Only P_Time looks
+// at it: main waits for the start of the time thread.
 #pragma once
 
 #include <pthread.h>
@@ -21,6 +25,7 @@ struct tstIdleThread {
 };
 
 constexpr const char* STALL_THREAD_ENV = "ORB_TEST_STALL_THREAD";
+constexpr const char* HANG_START_ENV = "ORB_TEST_HANG_START";
 
 // Sets the run flag and creates a thread with default attributes that runs
 // body(arg): 1. When the thread cannot be created the flag is cleared,
@@ -37,3 +42,5 @@ void RunIdleThread(tstIdleThread& thread);
 
 // True when the stall facility above applies to the named thread.
 bool ThreadStalledForTest(const char* szName);
+// True when the hang facility above applies to the named thread.
+bool ThreadStartHangsForTest(const char* szName);

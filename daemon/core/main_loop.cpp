@@ -26,7 +26,6 @@ namespace {
 constexpr int kSigTerm = 15;
 constexpr int kStartTimeout = 15;    // s, while starting and updating
 constexpr int kRebootTimeout = 255;  // s, until the device has rebooted
-constexpr int64_t kTimeWaitMs = 10;
 constexpr int64_t kMenuStopMs = 100;
 constexpr int64_t kRebootDelayUs = 999999;
 constexpr int kPcbVersionShift = 3;
@@ -74,16 +73,20 @@ void CheckFPGA() {
   std::printf(" --------------------------------------\n");
 }
 
+// A time thread that has not started after this long never will: the start
+// ends like a failed supervision, in the stop and the reboot.
+constexpr int64_t kTimeStartLimitMs = 60000;
+
 void RunSupervision() {
   Startup();
-  while (!TestORBState(ORB_STATE_TIME_STARTED)) {
-    ClearWD(Watchdog());
-    plat::SleepMs(kTimeWaitMs);
+  if (WaitForTimeThread(kTimeStartLimitMs)) {
+    CheckFPGA();
+    bControlActive.store(true, std::memory_order_relaxed);
+    SetORBState(ORB_STATE_SUPERVISING);
+    P_Control();
+  } else {
+    bStopRequest.store(true);
   }
-  CheckFPGA();
-  bControlActive.store(true, std::memory_order_relaxed);
-  SetORBState(ORB_STATE_SUPERVISING);
-  P_Control();
   if (!TestConfigChanged(CFG_CHANGED_UPDATE_FTP | CFG_CHANGED_UPDATE_USB)) Shutdown();
 }
 

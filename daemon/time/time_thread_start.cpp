@@ -8,6 +8,7 @@
 
 #include "daemon/core/daemon_state.h"
 #include "daemon/core/device_handles.h"
+#include "daemon/core/idle_thread.h"
 #include "daemon/hw/hw_fpga_download.h"
 #include "daemon/hw/hw_fpga_regs.h"
 #include "daemon/hw/hw_gpio.h"
@@ -39,6 +40,10 @@ void WriteLinkSeason() {
 }  // namespace
 
 void BeginTimeThread(std::atomic<bool>& bRun) {
+  if (ThreadStartHangsForTest("P_Time")) {
+    while (bRun.load(std::memory_order_relaxed)) plat::SleepMs(kStartWaitMs);
+    return;
+  }
   ClearTimeSample(STRATUM_UNSYNCHRONISED);
   SetSynchLED(false);
   ResetFPGA(1);

@@ -110,6 +110,22 @@ TEST_F(DaemonE2ETest, ConfigurationOfGarbageLinesStillStarts) {
   EXPECT_FALSE(LogHolds("Startup: Can't open"));
 }
 
+// A time thread that hangs in its start: main stops waiting for it after 60 s
+// (feeding the watchdog until then), and the daemon stops and reboots.
+TEST_F(DaemonE2ETest, TimeThreadThatNeverStartsEndsInAReboot) {
+  daemon().SetEnv("ORB_TEST_HANG_START", "P_Time");
+  ASSERT_TRUE(StartDaemon());
+  EXPECT_EQ(daemon().WaitExit(110), 0) << daemon().Output();
+  EXPECT_TRUE(LogHolds("ERROR: main: TimeThread not started after 60000 ms"))
+      << DeviceFile("/var/log/orb.log");
+  const std::string out = daemon().Output();
+  EXPECT_EQ(out.find("FPGA Version"), std::string::npos) << out;  // never got that far
+  EXPECT_NE(out.find("Shutdown: stopped P_Time\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(kHaltBanner), std::string::npos) << out;
+  EXPECT_TRUE(JournalHolds(kReboot));
+  EXPECT_EQ(sim::WatchdogStatus(board()).expiries, 0u);
+}
+
 // A thread that stops resetting its watch-dog counter is found dead; the
 // daemon stops and reboots.
 struct StalledThreadCase {
