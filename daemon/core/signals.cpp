@@ -7,10 +7,10 @@
 // locks and allocates (a signal arriving while the interrupted thread holds
 // such a lock would hang the daemon for good), so the handler only notes
 // which message is due and the supervision loop writes it after its step.
+// It never waits for a child either (see SIGCHLD below).
 #include "daemon/core/signals.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cerrno>
@@ -59,8 +59,11 @@ void ORBSigHandler(int signal) {
       g_pending_messages.fetch_or(kPipeMessage, std::memory_order_relaxed);
       break;
     case SIGCHLD:
-      // The processes started detached (StartAppl) are reaped here.
-      wait(nullptr);
+      // Nothing to reap: the processes started detached are not children
+      // of the daemon (StartDisconnectedAppl), and every other child is
+      // waited for by whoever started it (system(), the command runner). A
+      // wait here would block the thread the signal lands on or take such a
+      // child away from its waiter.
       break;
     default:
       break;

@@ -2,7 +2,7 @@
 #pragma once
 
 // SIGINT/SIGQUIT/SIGTERM end the supervision (only while it runs), SIGPIPE
-// is logged, SIGCHLD reaps one child.
+// is logged, SIGCHLD changes nothing (no child is reaped here).
 void ORBSigHandler(int signal);
 // Writes the log lines of the signals that arrived since the last call (the
 // handler only notes them). Called by the supervision loop after every step

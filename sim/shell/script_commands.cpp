@@ -64,8 +64,12 @@ int RunHostShell(const CommandContext& context, const std::string& script,
   do {
     done = ::waitpid(pid, &status, 0);
   } while (done < 0 && errno == EINTR);
-  // A SIGCHLD handler of the program may have reaped the child first.
-  if (done != pid) return 0;
+  // The child taken by someone else (a SIGCHLD handler that waits, or
+  // SIGCHLD ignored): its status is unknown, which is no success.
+  if (done != pid) {
+    context.Err("sh: " + args[0] + ": exit status lost\n");
+    return kCannotRun;
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return kCannotRun;
 }

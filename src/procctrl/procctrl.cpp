@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,30 @@ void CloseAllDescriptors() {
   long max_fd = sysconf(_SC_OPEN_MAX);
   if (max_fd < 0) max_fd = 1024;
   for (long fd = max_fd - 1; fd >= 0; --fd) close(static_cast<int>(fd));
+}
+
+// Waits for the child; true when it exited with status 0.
+bool EndedWithSuccess(pid_t pid) {
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(pid, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  return done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The detached process: a session of its own, working directory "/", no
+// terminal, no inherited descriptors; runs the command and ends.
+[[noreturn]] void RunDetached(const char* command) {
+  setsid();
+  plat::Chdir("/");
+  umask(0);
+  CloseAllDescriptors();
+  plat::Open("/dev/null", O_WRONLY);
+  plat::Open("/dev/null", O_WRONLY);
+  plat::Open("/dev/null", O_RDONLY);
+  if (command != nullptr) plat::CommandRunner().RunDetachedChild(command);
+  _exit(0);
 }
 
 }  // namespace
@@ -127,21 +153,18 @@ int StartAppl(const char* command) {
 }
 
 int StartDisconnectedAppl(const char* command) {
+  // The command runs in a grandchild: the child only forks it and ends at
+  // once, and is reaped here, so init adopts the grandchild. The caller keeps
+  // no child that nobody waits for, and nothing has to be reaped on SIGCHLD
+  // (where a wait could take the child that system() or the command runner
+  // waits for).
   const pid_t pid = fork();
-  if (pid < 0) {
-    PrintLogMsg(LOG_TYPE_ERROR, "StartDisconnectedAppl: Can not fork 2.");
-    return 1;
+  if (pid == 0) {
+    const pid_t grandchild = fork();
+    if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+    RunDetached(command);
   }
-  if (pid > 0) return 0;
-
-  // The child: a session of its own, no terminal, no inherited descriptors.
-  setsid();
-  plat::Chdir("/");
-  umask(0);
-  CloseAllDescriptors();
-  plat::Open("/dev/null", O_WRONLY);
-  plat::Open("/dev/null", O_WRONLY);
-  plat::Open("/dev/null", O_RDONLY);
-  if (command != nullptr) plat::CommandRunner().RunDetachedChild(command);
-  _exit(0);
+  if (pid > 0 && EndedWithSuccess(pid)) return 0;
+  PrintLogMsg(LOG_TYPE_ERROR, "StartDisconnectedAppl: Can not fork 2.");
+  return 1;
 }

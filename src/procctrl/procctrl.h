@@ -36,7 +36,8 @@ int StopAppl(const char* command, int signal);
 // command detached. 0, or 1 when it cannot be started.
 int StartAppl(const char* command);
 
-// Starts the command through the shell in a detached child (new session,
-// working directory "/", descriptors on "/dev/null"). 0, or 1 when the
-// child cannot be created. The child is reaped on SIGCHLD by the caller.
+// Starts the command through the shell in a detached process (new session,
+// working directory "/", descriptors on "/dev/null"). 0, or 1 when it
+// cannot be created. The process is not a child of the caller (init adopts
+// it), so the caller has nothing to reap.
 int StartDisconnectedAppl(const char* command);

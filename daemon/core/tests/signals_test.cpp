@@ -1,7 +1,10 @@
 // Termination signals end the supervision only while it runs; the handler
-// notes the log line and the supervision loop writes it.
+// notes the log line and the supervision loop writes it. SIGCHLD neither
+// waits nor takes a child away from the one who waits for it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -68,6 +71,37 @@ TEST_F(SignalsTest, BrokenPipeIsLoggedAndChangesNothing) {
   EXPECT_FALSE(bStopRequest);
   LogSignalEvents();
   EXPECT_TRUE(LogHas("ORBSigHandler: Signal Network trouble"));
+}
+
+// A child that has ended, and one that still runs (it ends when released,
+// or on its own after 30 s should the handler wait for it): in both cases the
+// handler returns and the child's status stays with the one who waits for it,
+// as system() and the command runner do.
+TEST_F(SignalsTest, ChildSignalLeavesTheChildToItsWaiter) {
+  for (bool ended : {true, false}) {
+    SCOPED_TRACE(ended ? "ended" : "running");
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(30);
+      char byte = 0;
+      if (!ended && ::read(release[0], &byte, 1) != 1) ::_exit(1);
+      ::_exit(7);
+    }
+    if (ended) {
+      siginfo_t info{};
+      ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    }
+    ORBSigHandler(SIGCHLD);
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    ::close(release[0]);
+    ::close(release[1]);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The device's scripts run by the host's shell with ORB_ROOT set to the
 // root, the root as working directory and a plain PATH.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -28,6 +29,21 @@ TEST_F(ScriptCommandsTest, ScriptRunsInsideTheRoot) {
   // In the background the runner reports success, as the shell does.
   EXPECT_EQ(plat::System("/orbapp/bin/orbupdate.sh usb &"), 0);
   EXPECT_EQ(ReadFile("/tmp/out"), Root() + "|/usr/bin:/bin|" + Root() + "|1|usb|\n");
+}
+
+// A script whose process someone else reaps (here the kernel, with SIGCHLD
+// ignored) has no status to report: that is a failure, never a success.
+TEST_F(ScriptCommandsTest, LostStatusIsAFailure) {
+  InstallScript("/orbapp/bin/lyrbackup.sh", "exit 2\n");
+  EXPECT_EQ(plat::System("/orbapp/bin/lyrbackup.sh wipe"), 2 << 8);
+  struct sigaction ignore {}, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &old), 0);
+  const int status = plat::System("/orbapp/bin/lyrbackup.sh wipe 2>/tmp/err");
+  sigaction(SIGCHLD, &old, nullptr);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(ReadFile("/tmp/err"), "sh: /orbapp/bin/lyrbackup.sh: exit status lost\n");
 }
 
 TEST_F(ScriptCommandsTest, OutputFollowsTheRedirection) {

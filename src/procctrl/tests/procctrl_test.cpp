@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/io.h"
 #include "sim/shell/command_registry.h"
 #include "sim/root/proc_view.h"
@@ -207,12 +210,12 @@ class DetachedStartTest : public ProcCtrlTest {
   }
 
   void TearDown() override {
-    // Only children not reaped yet: a reaped pid may belong to anyone now.
+    // The started programs are no children of the test (init reaps them);
+    // only those still registered with their start time are signalled, a
+    // pid that ended may belong to anyone now.
+    sim::ProcView view(board());
     for (pid_t pid : started_) {
-      if (waitpid(pid, nullptr, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
+      if (view.IsLive(pid)) kill(pid, SIGKILL);
     }
     close(caller_pipe_[0]);
     close(caller_pipe_[1]);
@@ -234,6 +237,29 @@ class DetachedStartTest : public ProcCtrlTest {
     }
     ::close(fd);
     return report;
+  }
+
+  // True once the host process has ended: gone, another process under its
+  // pid, or a zombie its new parent (init) has not reaped yet. The wait is
+  // bounded only so that a process that never ends cannot hang the test run.
+  static bool AwaitEnd(pid_t pid) {
+    const uint64_t start = sim::HostStartTime(pid);
+    for (int wait = 0; wait < 6000; ++wait) {
+      std::string stat;
+      std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+      if (file != nullptr) {
+        char buf[512] = {};
+        stat = std::fgets(buf, sizeof(buf), file) != nullptr ? buf : "";
+        std::fclose(file);
+      }
+      const size_t name_end = stat.rfind(')');
+      if (stat.empty() || sim::ParseStartTime(stat) != start ||
+          (name_end != std::string::npos && stat.compare(name_end, 3, ") Z") == 0)) {
+        return true;
+      }
+      plat::SleepMs(10);
+    }
+    return false;
   }
 
   // The device process running the command, remembered for the clean-up.
@@ -271,6 +297,18 @@ TEST_F(DetachedStartTest, ChildIsDetachedAndRunsTheCommand) {
   EXPECT_TRUE(CheckPIDrunning(pid));
 }
 
+// The started program is no child of the caller: nothing is left for the
+// caller to reap, running or ended, so a SIGCHLD handler need not wait.
+TEST_F(DetachedStartTest, StartedProgramIsNoChildOfTheCaller) {
+  ASSERT_EQ(StartDisconnectedAppl("/orbapp/bin/pctest -a &"), 0);
+  ASSERT_FALSE(AwaitReport().empty());  // it runs
+  ASSERT_GT(Started("/orbapp/bin/pctest -a &"), 0);
+  siginfo_t info{};
+  errno = 0;
+  EXPECT_EQ(waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
 TEST_F(DetachedStartTest, StartApplEndsTheRunningInstanceFirst) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(StartAppl("/orbapp/bin/pctest -a"), 0);
@@ -279,10 +317,7 @@ TEST_F(DetachedStartTest, StartApplEndsTheRunningInstanceFirst) {
   ASSERT_GT(first, 0);
 
   ASSERT_EQ(StartAppl("/orbapp/bin/pctest -b"), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(first, &status, 0), first);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(AwaitEnd(first));
   ASSERT_FALSE(AwaitReport().empty());
   const std::string out = testing::internal::GetCapturedStdout();
   const pid_t second = Started("/orbapp/bin/pctest -b ");
