@@ -6,8 +6,6 @@
 
 #include <string>
 
-#ifdef ORB7710_PATH
-
 #include "daemon/core/tests/daemon_process.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
@@ -125,4 +123,3 @@ TEST_F(RestartWithChangeTest, LanguageIsStoredWhileThePassIsSlow) {
 }  // namespace
 }  // namespace e2e
 
-#endif  // ORB7710_PATH

@@ -7,6 +7,13 @@
 // out is a failure of the condition, never a timing assertion.
 #pragma once
 
+// The build gives every test program with end-to-end cases the path of the
+// built daemon; a program without it must not build (its cases would be lost
+// without a trace).
+#ifndef ORB7710_PATH
+#error "ORB7710_PATH (the path of the built orb7710) is not defined for this test program"
+#endif
+
 #include <sys/types.h>
 
 #include <cstdint>
