@@ -5,9 +5,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
+#include "sim/board/board_map.h"
 #include "sim/clock/clock_state.h"
 
 namespace sim {
@@ -57,8 +60,27 @@ void AppendLine(const Board& board, const char* log, const std::string& text) {
 
 }  // namespace
 
-Board::Board(std::string root) : root_(std::move(root)) {
+// The map of a board and its copies, opened at the first use that finds or
+// makes the file.
+struct Board::StateHandle {
+  std::mutex mutex;
+  std::atomic<BoardMap*> map{nullptr};  // set once, owned by `owner`
+  std::unique_ptr<BoardMap> owner;
+};
+
+Board::Board(std::string root) : root_(std::move(root)), state_(std::make_shared<StateHandle>()) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+BoardMap* Board::State(bool create) const {
+  BoardMap* map = state_->map.load(std::memory_order_acquire);
+  if (map != nullptr) return map;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->owner == nullptr) {
+    state_->owner = BoardMap::Open(StatePath(kStateMapFile), create);
+    state_->map.store(state_->owner.get(), std::memory_order_release);
+  }
+  return state_->owner.get();
 }
 
 std::string Board::HostPath(const std::string& device_path) const {

@@ -3,9 +3,12 @@
 // folder "board" of that root, shared by every process of the device.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace sim {
+
+class BoardMap;
 
 class Board {
  public:
@@ -18,16 +21,23 @@ class Board {
   // Host path of a file of the board's own state.
   std::string StatePath(const std::string& name) const;
 
+  // The board's state map (board_map.h), mapped once for this board and its
+  // copies. Without `create` nullptr while the root has none.
+  BoardMap* State(bool create) const;
+
   // Appends a line to the board's event log (watchdog expiry, reboot, ...).
   void Event(const std::string& text) const;
   // Appends a command to the command journal.
   void Journal(const std::string& command) const;
 
  private:
+  struct StateHandle;
+
   std::string root_;
+  std::shared_ptr<StateHandle> state_;
 };
 
-// Names of the board's state files and logs inside <root>/board.
+// The board's folder in the root, and its logs there.
 constexpr const char* kStateDir = "board";
 constexpr const char* kEventLog = "events.log";
 constexpr const char* kJournal = "journal.log";

@@ -1,4 +1,5 @@
 // The device nodes of the simulated board and the board's system calls.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "sim/board/gpio.h"
 #include "sim/board/i2c_bus.h"
 #include "sim/shell/module_commands.h"
+#include "sim/board/watched_file.h"
 #include "sim/board/watchdog.h"
 
 namespace sim {
@@ -66,6 +68,10 @@ std::unique_ptr<Device> OpenDevice(const Board& board, const std::string& device
   if (device_path == "/dev/watchdog") return OpenWatchdog(board, error);
   for (const ModuleNode& node : kModuleNodes) {
     if (device_path == node.path) return OpenModuleNode(board, node, flags, error);
+  }
+  // The A/D converter nodes are plain files, read in every cycle.
+  if (AdcChannel(device_path) >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+    return OpenWatchedFile(board.HostPath(device_path), error);
   }
   return OpenGpioDevice(board, device_path, flags, error);
 }

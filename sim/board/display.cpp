@@ -1,6 +1,6 @@
 #include "sim/board/display.h"
 
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 

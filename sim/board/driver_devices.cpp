@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "sim/clock/clock_state.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 
@@ -217,6 +217,12 @@ std::string AdcPath(int channel) { return "/dev/adc" + std::to_string(channel); 
 }  // namespace
 
 std::string DcfStateFile(int input) { return input == 1 ? "dcf1.state" : "dcf2.state"; }
+
+int AdcChannel(const std::string& device_path) {
+  if (device_path.size() != 9 || device_path.compare(0, 8, "/dev/adc") != 0) return -1;
+  char c = device_path[8];
+  return c >= '0' && c < '0' + kAdcChannels ? c - '0' : -1;
+}
 
 int PutNtpSample(const Board& board, const uint8_t (&record)[kNtpSampleSize]) {
   LockedState<NtpSampleState> state(board, NtpSampleState::kFile);

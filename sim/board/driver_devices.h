@@ -20,7 +20,7 @@
 
 #include "sim/board/board.h"
 #include "sim/board/device.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 
@@ -51,7 +51,7 @@ struct NtpSampleState {
   uint8_t record[kNtpSampleSize] = {};
 };
 
-struct DcfInputState {  // files "dcf1.state" (orb_7710_2) and "dcf2.state" (orb_7710_3)
+struct DcfInputState {  // records "dcf1.state" (orb_7710_2) and "dcf2.state" (orb_7710_3)
   uint32_t pending = 0;
   uint8_t record[kDcfRecordSize] = {};
   uint32_t season_writes = 0;
@@ -124,6 +124,8 @@ constexpr int kAdcChannels = 4;
 // small clock-line currents (adc1, adc3).
 constexpr uint16_t kDefaultSupplyRaw = 3288;
 constexpr uint16_t kDefaultLineCurrentRaw = 40;
+// "/dev/adcN" -> N, else -1.
+int AdcChannel(const std::string& device_path);
 int SetAdc(const Board& board, int channel, uint16_t value);
 int GetAdc(const Board& board, int channel);  // -1 when the node is missing
 int LayoutAdc(const Board& board);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sim/board/gpio.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 
@@ -56,7 +56,7 @@ class FpgaSlave : public I2cSlave {
   }
 
   bool Read(uint8_t* data, size_t n) override {
-    LockedState<FpgaState> state(board_, kFpgaState, StateFile::Mode::kRead);
+    LockedState<FpgaState> state(board_, kFpgaState, StateRecord::Mode::kRead);
     if (!state.ok() || !state->configured) return false;
     if (pointer_ + n > kFpgaRegisterCount) return false;
     for (size_t i = 0; i < n; ++i) data[i] = RegisterValue(*state, pointer_ + i);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sim/board/gpio.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 
@@ -12,6 +12,13 @@ namespace {
 struct FramImage {
   uint8_t bytes[kFramSize] = {};
 };
+
+constexpr const char* kFramFault = "fram_fault";
+struct FramFault {
+  uint32_t failed = 0;
+};
+
+bool Failed(const Board& board) { return ReadState<FramFault>(board, kFramFault).failed != 0; }
 
 class FramSlave : public I2cSlave {
  public:
@@ -22,6 +29,7 @@ class FramSlave : public I2cSlave {
     address_ = (base_ + data[0]) % kFramSize;
     if (n == 1) return true;  // sets the address for a following read
     if (GetGpio(board_, kGpioFramWriteProtect) != 0) return false;  // protected
+    if (Failed(board_)) return false;
     LockedState<FramImage> image(board_, kFramFile);
     if (!image.ok()) return false;
     for (size_t i = 1; i < n; ++i) {
@@ -32,7 +40,7 @@ class FramSlave : public I2cSlave {
   }
 
   bool Read(uint8_t* data, size_t n) override {
-    LockedState<FramImage> image(board_, kFramFile, StateFile::Mode::kRead);
+    LockedState<FramImage> image(board_, kFramFile, StateRecord::Mode::kRead);
     if (!image.ok()) return false;
     for (size_t i = 0; i < n; ++i) {
       data[i] = image->bytes[address_];
@@ -55,10 +63,17 @@ std::vector<uint8_t> ReadFram(const Board& board) {
 }
 
 int WriteFram(const Board& board, size_t address, const uint8_t* data, size_t n) {
-  if (address > kFramSize || n > kFramSize - address) return -1;
+  if (address > kFramSize || n > kFramSize - address || Failed(board)) return -1;
   LockedState<FramImage> image(board, kFramFile);
   if (!image.ok()) return -1;
   std::memcpy(image->bytes + address, data, n);
+  return 0;
+}
+
+int SetFramFault(const Board& board, bool failed) {
+  LockedState<FramFault> fault(board, kFramFault);
+  if (!fault.ok()) return -1;
+  fault->failed = failed ? 1 : 0;
   return 0;
 }
 

@@ -3,13 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "sim/root/file_util.h"
 #include "sim/board/fpga.h"
+#include "sim/board/watched_file.h"
+#include "sim/root/file_util.h"
 
 namespace sim {
 
@@ -24,7 +26,7 @@ std::string PinPath(int pin, const char* file) {
 
 std::string ReadSmallFile(const std::string& host_path) {
   std::string content;
-  return ReadWholeFile(host_path, &content) ? content : std::string();
+  return ReadWatchedFile(host_path, &content) ? content : std::string();
 }
 
 // The first word of a sysfs write ("high\n" -> "high").
@@ -55,10 +57,10 @@ bool ExportPin(const Board& board, int pin) {
   return ok;
 }
 
-// Value and direction files are replaced as a whole (WriteFileAtomic), so
-// that a reader never sees one empty.
+// A value file changes in place: only its first byte differs, so a reader
+// never sees it empty or half written.
 bool SetValueFile(const Board& board, int pin, int level) {
-  return WriteFileAtomic(board.HostPath(PinPath(pin, "value")), level ? "1\n" : "0\n");
+  return WriteWatchedFile(board.HostPath(PinPath(pin, "value")), level ? "1\n" : "0\n");
 }
 
 class GpioDevice : public Device {
@@ -70,14 +72,13 @@ class GpioDevice : public Device {
 
   ssize_t Read(void* buf, size_t n) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    int fd = ::open(host_path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    ssize_t r = ::pread(fd, buf, n, offset_);
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    if (r > 0) offset_ += r;
-    return r;
+    std::string content;
+    if (!ReadWatchedFile(host_path_, &content)) return -1;
+    if (offset_ >= content.size()) return 0;
+    size_t count = std::min(n, content.size() - offset_);
+    std::memcpy(buf, content.data() + offset_, count);
+    offset_ += count;
+    return static_cast<ssize_t>(count);
   }
 
   ssize_t Write(const void* buf, size_t n) override {
@@ -163,7 +164,7 @@ class GpioDevice : public Device {
   int pin_;
   std::string host_path_;
   std::mutex mutex_;  // the read position
-  off_t offset_ = 0;
+  size_t offset_ = 0;
 };
 
 }  // namespace
@@ -209,7 +210,6 @@ std::unique_ptr<Device> OpenGpioDevice(const Board& board, const std::string& de
   *error = 0;
   const std::string prefix = std::string(kGpioDir) + "/";
   if (device_path.compare(0, prefix.size(), prefix) != 0) return nullptr;
-  if ((flags & O_ACCMODE) == O_RDONLY) return nullptr;
 
   GpioDevice::Kind kind;
   int pin = -1;
@@ -234,6 +234,10 @@ std::unique_ptr<Device> OpenGpioDevice(const Board& board, const std::string& de
     pin = std::atoi(number.c_str());
   }
   std::string host_path = board.HostPath(device_path);
+  // Reads of a line's files take what this process knows of them.
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    return kind == GpioDevice::Kind::kExport ? nullptr : OpenWatchedFile(host_path, error);
+  }
   if (!Exists(host_path)) {
     *error = ENOENT;
     return nullptr;

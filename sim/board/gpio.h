@@ -1,9 +1,9 @@
 // The board's GPIO lines behind the kernel's sysfs interface
 // ("/sys/class/gpio/export", "/sys/class/gpio/gpioN/direction" and "value").
-// The files are plain files of the device root; writes from the programs go
-// through a GPIO device so that the board can react to them (export creates
-// the pin's files, direction "high"/"low" sets the level, the FPGA reset line
-// resets the FPGA's registers).
+// The files are plain files of the device root (a value changes in place);
+// writes from the programs go through a GPIO device so that the board can
+// react to them (export creates the pin's files, direction "high"/"low" sets
+// the level, the FPGA reset line resets the FPGA's registers).
 #pragma once
 
 #include <cstdint>
@@ -43,8 +43,9 @@ int SetGpioLevel(const Board& board, int pin, int level);
 // The alarm relay drive (gpio32): 1 energised, 0 released, -1 not exported.
 inline int ReadRelay(const Board& board) { return GetGpio(board, kGpioRelay); }
 
-// The device behind a GPIO sysfs path opened for writing. Returns nullptr with
-// *error 0 for other paths and for read-only opens (plain file reads).
+// The device behind a GPIO sysfs path. Writes go to the board; a read-only
+// open of a value or direction file reads it cheaply (watched_file.h).
+// Returns nullptr with *error 0 for other paths and for reads of "export".
 std::unique_ptr<Device> OpenGpioDevice(const Board& board, const std::string& device_path,
                                        int flags, int* error);
 

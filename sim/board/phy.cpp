@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 namespace {
@@ -147,14 +147,14 @@ int PhyIoctl(const Board& board, unsigned long request, uintptr_t arg) {
 
 int ReadPhyRegister(const Board& board, int index, int reg) {
   if (index < 0 || index >= kPhyCount || reg < 0 || reg >= kRegisters) return -1;
-  LockedState<PhyState> state(board, kPhyState, StateFile::Mode::kRead);
+  LockedState<PhyState> state(board, kPhyState, StateRecord::Mode::kRead);
   if (!state.ok()) return -1;
   return Register(*state, index, reg);
 }
 
 int GetPhyCable(const Board& board, int index) {
   if (index < 0 || index >= kPhyCount) return -1;
-  LockedState<PhyState> state(board, kPhyState, StateFile::Mode::kRead);
+  LockedState<PhyState> state(board, kPhyState, StateRecord::Mode::kRead);
   if (!state.ok()) return -1;
   return state->cable_pulled[index] == 0 ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 // The Ethernet PHYs of the simulated board, one behind eth0 and one behind
 // eth1, reached through the MII ioctls (SIOCGMIIPHY, SIOCGMIIREG,
 // SIOCSMIIREG, and the older private numbers SIOCDEVPRIVATE .. +2) on any
-// socket. Their registers (IEEE 802.3 clause 22) live in the board state file
+// socket. Their registers (IEEE 802.3 clause 22) live in the board state record
 // "phy.state": the control register (0) and the advertisement (4) keep what
 // the device writes; the status register (1), the link partner's abilities
 // (5) and the expansion register (6) follow from the cable, which a tool can

@@ -3,7 +3,7 @@
 #include <time.h>
 
 #include "sim/clock/clock_state.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 

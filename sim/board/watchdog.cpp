@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "sim/clock/clock_state.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 

@@ -7,7 +7,7 @@
 
 #include "sim/clock/clock_state.h"
 #include "sim/root/file_util.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 

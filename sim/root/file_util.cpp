@@ -77,6 +77,14 @@ bool WriteFileAtomic(const std::string& path, const std::string& content) {
   return true;
 }
 
+bool WriteFileInPlace(const std::string& path, const std::string& content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT && WriteFileAtomic(path, content);
+  bool ok = ::pwrite(fd, content.data(), content.size(), 0) == static_cast<ssize_t>(content.size()) &&
+            ::ftruncate(fd, static_cast<off_t>(content.size())) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
 bool MakeDirs(const std::string& path, mode_t mode) {
   if (path.empty()) return false;
   if (IsDirectory(path)) return true;

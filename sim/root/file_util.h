@@ -13,6 +13,10 @@ bool WriteWholeFile(const std::string& path, const std::string& content);
 // Writes a temporary file beside the target and renames it into place, so a
 // reader sees the old or the new content, never a part.
 bool WriteFileAtomic(const std::string& path, const std::string& content);
+// Overwrites a file's content where it stands (no new file, no rename): a
+// reader sees every byte old or new. For small files whose content keeps its
+// length, such as a GPIO value. A missing file is made with WriteFileAtomic.
+bool WriteFileInPlace(const std::string& path, const std::string& content);
 bool AppendToFile(const std::string& path, const std::string& content);
 // Creates a directory and its missing parents; true if it exists afterwards.
 bool MakeDirs(const std::string& path, mode_t mode = 0755);

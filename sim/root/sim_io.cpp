@@ -8,8 +8,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "sim/root/boot_record.h"
 #include "sim/board/host_network.h"
@@ -19,9 +21,16 @@
 namespace sim {
 namespace {
 
+// A device's descriptor is one of /dev/null, so that its number is unique in
+// the process. A closed device gives its descriptor back to `spare` for the
+// next device instead of to the kernel: the programs open and close their
+// devices in every cycle, and each open of /dev/null is a system call.
+constexpr size_t kMaxSpare = 16;
+
 struct DeviceTable {
   std::mutex mutex;
   std::map<int, std::shared_ptr<Device>> devices;
+  std::vector<int> spare;  // descriptors of /dev/null without a device
 };
 
 DeviceTable& Table() {
@@ -44,10 +53,16 @@ bool IsProcessListPath(const std::string& path) {
 }  // namespace
 
 int AdoptDevice(std::unique_ptr<Device> device) {
-  int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (fd < 0) return -1;
   DeviceTable& table = Table();
   std::lock_guard<std::mutex> lock(table.mutex);
+  int fd;
+  if (!table.spare.empty()) {
+    fd = table.spare.back();
+    table.spare.pop_back();
+  } else {
+    fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+  }
   table.devices[fd] = std::shared_ptr<Device>(std::move(device));
   return fd;
 }
@@ -58,6 +73,27 @@ std::shared_ptr<Device> DeviceOf(int fd) {
   auto found = table.devices.find(fd);
   return found == table.devices.end() ? nullptr : found->second;
 }
+
+namespace {
+
+// The device behind a descriptor; false (errno EBADF) for a spare one, which
+// the program has closed.
+bool Route(int fd, std::shared_ptr<Device>* device) {
+  DeviceTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto found = table.devices.find(fd);
+  if (found != table.devices.end()) {
+    *device = found->second;
+    return true;
+  }
+  if (std::find(table.spare.begin(), table.spare.end(), fd) != table.spare.end()) {
+    errno = EBADF;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string SimIo::MapPath(const char* path) const {
   std::string device_path = path != nullptr ? path : "";
@@ -83,35 +119,46 @@ int SimIo::Open(const char* path, int flags, mode_t mode) {
 }
 
 ssize_t SimIo::Read(int fd, void* buf, size_t n) {
-  std::shared_ptr<Device> device = DeviceOf(fd);
+  std::shared_ptr<Device> device;
+  if (!Route(fd, &device)) return -1;
   return device ? device->Read(buf, n) : ::read(fd, buf, n);
 }
 
 ssize_t SimIo::Write(int fd, const void* buf, size_t n) {
-  std::shared_ptr<Device> device = DeviceOf(fd);
+  std::shared_ptr<Device> device;
+  if (!Route(fd, &device)) return -1;
   return device ? device->Write(buf, n) : ::write(fd, buf, n);
 }
 
 int SimIo::Ioctl(int fd, unsigned long request, uintptr_t arg) {
-  std::shared_ptr<Device> device = DeviceOf(fd);
+  std::shared_ptr<Device> device;
+  if (!Route(fd, &device)) return -1;
   if (device) return device->Ioctl(request, arg);
   if (IsPhyRequest(request)) return PhyIoctl(board_, request, arg);  // the board's PHYs
   return ::ioctl(fd, request, arg);
 }
 
 int SimIo::Close(int fd) {
+  // The device goes when its last operation in another thread has ended
+  // (after the table's lock is released).
   std::shared_ptr<Device> device;
-  {
-    DeviceTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto found = table.devices.find(fd);
-    if (found != table.devices.end()) {
-      device = std::move(found->second);
-      table.devices.erase(found);
+  DeviceTable& table = Table();
+  std::unique_lock<std::mutex> lock(table.mutex);
+  auto found = table.devices.find(fd);
+  if (found == table.devices.end()) {
+    if (std::find(table.spare.begin(), table.spare.end(), fd) != table.spare.end()) {
+      errno = EBADF;  // closed before
+      return -1;
     }
+    lock.unlock();
+    return ::close(fd);
   }
-  // The device goes when its last operation in another thread has ended;
-  // the descriptor number is free again only after that entry is gone.
+  device = std::move(found->second);
+  table.devices.erase(found);
+  if (table.spare.size() < kMaxSpare) {
+    table.spare.push_back(fd);
+    return 0;
+  }
   return ::close(fd);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/root/file_util.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 
 namespace sim {
 namespace {

@@ -12,7 +12,7 @@
 
 namespace sim {
 
-constexpr const char* kUsbStickState = "usb_stick";  // state file in <root>/board
+constexpr const char* kUsbStickState = "usb_stick";  // record of the board state
 constexpr const char* kUsbStickNode = "/dev/sda1";
 constexpr const char* kUsbMountPoint = "/mnt";
 // The bus entry of the stick; the device logs it off by writing its "remove".

@@ -31,13 +31,6 @@ void StoreModules(const Board& board, const std::vector<std::string>& modules) {
   WriteFileAtomic(board.StatePath(kModulesFile), text);
 }
 
-// "/dev/adcN" -> N, else -1.
-int AdcChannel(const std::string& device_path) {
-  if (device_path.size() != 9 || device_path.compare(0, 8, "/dev/adc") != 0) return -1;
-  char c = device_path[8];
-  return c >= '0' && c <= '3' ? c - '0' : -1;
-}
-
 // A converter node made by the driver starts with the sample of a fresh board.
 void EnsureAdcSample(const Board& board, int channel) {
   if (GetAdc(board, channel) >= 0) return;

@@ -23,11 +23,7 @@ class HwFramTest : public HwTest {
   }
   int WriteProtect() { return sim::GetGpio(board(), kGpioFramWriteProtect); }
   // The board can no longer store anything in its memory.
-  void BreakFramStore() {
-    std::string path = board().StatePath(sim::kFramFile);
-    ::unlink(path.c_str());
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-  }
+  void BreakFramStore() { ASSERT_EQ(sim::SetFramFault(board(), true), 0); }
 };
 
 TEST_F(HwFramTest, ProtectedChipRefusesARawWrite) {

@@ -54,10 +54,8 @@ TEST_F(FramTest, HighSlaveHoldsTheUpperHalfAndContentPersists) {
             std::vector<uint8_t>({0x00, 0x20, 0x4A, 1, 2, 3}));
   EXPECT_EQ(fram[40], low_byte_40);
 
-  std::string file;
-  ASSERT_TRUE(ReadWholeFile(board().StatePath(kFramFile), &file));
-  ASSERT_EQ(file.size(), kFramSize);
-  EXPECT_EQ(static_cast<uint8_t>(file[298]), 0x4A);
+  // The board's state as a new mapping of the root sees it.
+  EXPECT_EQ(ReadFram(Board(Root()))[298], 0x4A);
 
   // Another process (a new bus device) reads the same memory.
   std::unique_ptr<Device> other = Open("/dev/i2c-0");
@@ -73,6 +71,25 @@ TEST_F(FramTest, BoardSideWriteIgnoresProtection) {
   std::vector<uint8_t> out;
   ASSERT_EQ(I2cRead(*bus_, kFramHighAddress, {253}, 3, &out), 2);
   EXPECT_EQ(out, std::vector<uint8_t>({7, 8, 9}));
+}
+
+TEST_F(FramTest, FailedChipTakesNoWritesUntilMended) {
+  Protect(false);
+  const uint8_t data[2] = {0x11, 0x22};
+  ASSERT_EQ(SetFramFault(board(), true), 0);
+  errno = 0;
+  EXPECT_EQ(I2cWrite(*bus_, kFramLowAddress, {10, 0x33}), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(WriteFram(board(), 10, data, 2), -1);
+  EXPECT_EQ(ReadFram(board())[10], 0);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(I2cRead(*bus_, kFramLowAddress, {10}, 1, &out), 2);  // reads still work
+
+  ASSERT_EQ(SetFramFault(board(), false), 0);
+  EXPECT_EQ(I2cWrite(*bus_, kFramLowAddress, {10, 0x33}), 1);
+  EXPECT_EQ(WriteFram(board(), 11, data, 1), 0);
+  EXPECT_EQ(ReadFram(board())[10], 0x33);
+  EXPECT_EQ(ReadFram(board())[11], 0x11);
 }
 
 }  // namespace

@@ -79,16 +79,47 @@ TEST_F(GpioTest, ValueWritesDriveOutputsOnly) {
 
 TEST_F(GpioTest, OpeningFollowsTheFiles) {
   EXPECT_EQ(OpenError("/sys/class/gpio/gpio40/value"), ENOENT);  // not exported
+  EXPECT_EQ(OpenError("/sys/class/gpio/gpio40/value", O_RDONLY), ENOENT);
   ASSERT_EQ(LayoutGpio(board()), 0);
-  // Read-only opens are plain file reads.
-  EXPECT_EQ(OpenError("/sys/class/gpio/gpio40/value", O_RDONLY), 0);
-  int error = -1;
-  EXPECT_EQ(OpenDevice(board(), "/sys/class/gpio/gpio40/value", O_RDONLY, &error), nullptr);
-  EXPECT_EQ(error, 0);
-  std::unique_ptr<Device> value = Open("/sys/class/gpio/gpio40/value", O_RDWR);
+  for (int flags : {O_RDONLY, O_RDWR}) {
+    std::unique_ptr<Device> value = Open("/sys/class/gpio/gpio40/value", flags);
+    ASSERT_TRUE(value);
+    char buf[8] = {};
+    EXPECT_EQ(value->Read(buf, sizeof(buf)), 2) << flags;
+    EXPECT_STREQ(buf, "0\n");
+    EXPECT_EQ(value->Read(buf, sizeof(buf)), 0) << flags;  // at the end
+  }
+  std::unique_ptr<Device> direction = Open("/sys/class/gpio/gpio40/direction", O_RDONLY);
   char buf[8] = {};
-  EXPECT_EQ(value->Read(buf, sizeof(buf)), 2);
-  EXPECT_STREQ(buf, "0\n");
+  EXPECT_EQ(direction->Read(buf, sizeof(buf)), 4);
+  EXPECT_STREQ(buf, "out\n");
+  // Reading "export" is a plain file read.
+  int error = -1;
+  EXPECT_EQ(OpenDevice(board(), "/sys/class/gpio/export", O_RDONLY, &error), nullptr);
+  EXPECT_EQ(error, 0);
+}
+
+// Programs read the lines in every cycle; tests and orbsim write the files
+// from outside between two reads, and other readers look at the files.
+TEST_F(GpioTest, ValueFilesAndReadsAgreeBothWays) {
+  ASSERT_EQ(LayoutGpio(board()), 0);
+  auto read_value = [this](int pin) {
+    std::unique_ptr<Device> file = Open("/sys/class/gpio/gpio" + std::to_string(pin) + "/value", O_RDONLY);
+    char c = 0;
+    return file && file->Read(&c, 1) == 1 ? c : '?';
+  };
+  // Many changes from outside in quick succession, each seen by the next read.
+  for (int i = 0; i < 20; ++i) {
+    Put(HostPath("/sys/class/gpio/gpio58/value"), i % 2 ? "1\n" : "0\n");
+    EXPECT_EQ(read_value(58), i % 2 ? '1' : '0') << i;
+    EXPECT_EQ(GetGpio(board(), 58), i % 2) << i;
+  }
+  // A program's writes of an output reach the file at once.
+  for (int level : {0, 1, 0}) {
+    ASSERT_EQ(WriteTo("/sys/class/gpio/gpio32/value", std::to_string(level)), 1);
+    EXPECT_EQ(Content("/sys/class/gpio/gpio32/value"), std::to_string(level) + "\n");
+    EXPECT_EQ(read_value(32), '0' + level);
+  }
 }
 
 TEST_F(GpioTest, LayoutCoversTheBoardTable) {

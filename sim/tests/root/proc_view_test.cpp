@@ -15,7 +15,7 @@
 #include "sim/root/file_util.h"
 #include "sim/root/proc_view.h"
 #include "sim/root/program_registration.h"
-#include "sim/board/state_file.h"
+#include "sim/board/board_state.h"
 #include "sim/testing/sim_root.h"
 
 namespace sim {

@@ -83,6 +83,45 @@ TEST_F(SimIoTest, DeviceDescriptorsRouteToTheirDevice) {
   EXPECT_EQ(DeviceOf(fd), nullptr);
 }
 
+// Device descriptors are kept for the next device when closed; a closed one
+// stays closed for the program all the same.
+TEST_F(SimIoTest, ClosedDeviceDescriptorsAreClosedForTheProgram) {
+  std::string log;
+  int first = AdoptDevice(std::make_unique<ProbeDevice>(&log));
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(plat::Close(first), 0);
+  char buf[1];
+  errno = 0;
+  EXPECT_EQ(plat::Read(first, buf, 1), -1);
+  EXPECT_EQ(errno, EBADF);
+  errno = 0;
+  EXPECT_EQ(plat::Write(first, "x", 1), -1);
+  EXPECT_EQ(errno, EBADF);
+  errno = 0;
+  EXPECT_EQ(plat::Ioctl(first, 1, uintptr_t{0}), -1);
+  EXPECT_EQ(errno, EBADF);
+  errno = 0;
+  EXPECT_EQ(plat::Close(first), -1);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(log, "gone;");
+
+  // A plain file never gets the number of a kept descriptor, and the next
+  // device routes to itself.
+  int plain = plat::Open("/tmp/plain", O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(plain, 0);
+  EXPECT_NE(plain, first);
+  std::string second_log;
+  int second = AdoptDevice(std::make_unique<ProbeDevice>(&second_log));
+  ASSERT_GE(second, 0);
+  EXPECT_NE(second, plain);
+  EXPECT_EQ(plat::Write(second, "ab", 2), 2);
+  EXPECT_EQ(second_log, "write2;");
+  EXPECT_EQ(plat::Write(plain, "xyz", 3), 3);
+  EXPECT_EQ(ReadFile("/tmp/plain"), "xyz");
+  EXPECT_EQ(plat::Close(second), 0);
+  EXPECT_EQ(plat::Close(plain), 0);
+}
+
 TEST_F(SimIoTest, EmulatedNodesOpenAsDevicesAndReportTheirErrors) {
   int bus = plat::Open("/dev/i2c-0", O_RDWR);
   ASSERT_GE(bus, 0);
