@@ -34,6 +34,7 @@ void ClearSeasonTable() {
 // only a part is there is taken with the rest zero, the slots after it stay
 // empty.
 void TakeSeasonFile(const std::vector<uint8_t>& bytes, uint8_t* header, unsigned first, unsigned count) {
+  if (bytes.empty()) return;
   std::memcpy(header, bytes.data(), std::min(bytes.size(), SEASON_HEADER_SIZE));
   if (bytes.size() < SEASON_HEADER_SIZE) return;
   for (unsigned i = 0; i < count; ++i) {

@@ -75,6 +75,12 @@ timeval At(int year, int month, int day, int hour) {
   return tv;
 }
 
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++count;
+  return count;
+}
+
 class SeasonTableTest : public sim::SimRootTest {
  protected:
   void WriteTables(const std::string& maker, const std::string& user) {
@@ -240,6 +246,14 @@ TEST_F(SeasonTableTest, TablesThatFailTheChecksAreTakenAsFarAsTheyGoAndLogged) {
   const std::string later = ReadFile("/var/log/orb.log").substr(log.size());
   EXPECT_EQ(later.find("/etc/krsn.tbl"), std::string::npos) << later;
   EXPECT_NE(later.find("ERROR: InitSeason: /etc/usersn.tbl too long"), std::string::npos) << later;
+
+  // An empty maker's file is opened but holds nothing.
+  WriteTables("", File(1, {NoDstRecord("U", 60)}, SEASON_USER_COUNT));
+  ASSERT_EQ(InitSeason(MAKER, USER), 1);
+  EXPECT_EQ(Name(0), "Unknown season");
+  EXPECT_EQ(Name(80), "U");
+  EXPECT_EQ(SeasonHeaderVersion(GetSeasonHeaderKARU()), 0);
+  EXPECT_EQ(CountOf(ReadFile("/var/log/orb.log"), "ERROR: InitSeason: /etc/krsn.tbl too short"), 2);
 }
 
 TEST_F(SeasonTableTest, LoadTellsWhichTableIsMissing) {
