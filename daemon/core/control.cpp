@@ -48,11 +48,10 @@ bool StepRelay(tstControlState& state) {
     plat::SleepMs(kPassSleepMs);
     return false;
   }
-  if (TestConfigChanged(CFG_CHANGED_GENERAL)) {
+  if (TakeConfigChanged(CFG_CHANGED_GENERAL)) {
     ClearAlarm(stAlarm, ALARM_U1_LOW);
     ClearAlarm(stAlarm, ALARM_U2_LOW);
     LoadGenConfig();
-    ClearConfigChanged(CFG_CHANGED_GENERAL);
     RestartPowerTest(state.stPowerTest);
     return true;
   }

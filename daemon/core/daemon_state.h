@@ -67,3 +67,9 @@ inline bool TestORBState(uint32_t bits) { return (lORBState.load(std::memory_ord
 inline void RaiseConfigChanged(uint32_t bits) { lConfigChanged.fetch_or(bits, std::memory_order_release); }
 inline void ClearConfigChanged(uint32_t bits) { lConfigChanged.fetch_and(~bits, std::memory_order_relaxed); }
 inline bool TestConfigChanged(uint32_t bits) { return (lConfigChanged.load(std::memory_order_acquire) & bits) != 0; }
+// Clears the bits and tells whether any of them was set: a consumer that
+// takes its bit before it reloads its settings cannot lose a change raised
+// while it loads (the bit is then set again and seen in its next step).
+inline bool TakeConfigChanged(uint32_t bits) {
+  return (lConfigChanged.fetch_and(~bits, std::memory_order_acq_rel) & bits) != 0;
+}
