@@ -238,6 +238,10 @@ TEST_F(NetworkTextTest, UnterminatedFieldsAreCut) {
 
 class ResetNetworkTest : public sim::SimRootTest {
  protected:
+  void SetUp() override {
+    sim::SimRootTest::SetUp();
+    nwtest::AdoptDetachedCommands();
+  }
   void TearDown() override {
     nwtest::WaitForChildren();
     sim::SimRootTest::TearDown();

@@ -1,6 +1,7 @@
 // Helpers of the network tests: settings records and the board's journal.
 #pragma once
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -74,9 +75,14 @@ inline bool Journaled(const sim::Board& board, const std::string& command) {
   return Journal(board).find("] " + command + "\n") != std::string::npos;
 }
 
-// Waits until every child of the test has ended: the detached commands
-// have then reached the journal, and none of them can write into a root
-// that the test removes afterwards.
+// Detached commands run in a grandchild that is left to be adopted; with
+// the test process as the subreaper of its descendants they are adopted by
+// the test, so that WaitForChildren sees them end.
+inline void AdoptDetachedCommands() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+// Waits until every child of the test (and every adopted grandchild) has
+// ended: the detached commands have then reached the journal, and none of
+// them can write into a root that the test removes afterwards.
 inline void WaitForChildren() {
   for (;;) {
     const pid_t pid = ::waitpid(-1, nullptr, 0);
