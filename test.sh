@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the normal
 # build and once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks on the way that the libraries have no cycle and that the appliance
+# build holds no simulated board.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +15,15 @@ scripts/check-lib-cycles.sh build
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
+echo "== appliance build (no simulated board)"
+scripts/build.sh build-appliance -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_APPLIANCE=ON -- orb7710
+scripts/check-no-sim-symbols.sh build-appliance/daemon/core/orb7710
+# The check itself must see the simulated board in the host build's daemon.
+if scripts/check-no-sim-symbols.sh build/daemon/core/orb7710 >/dev/null; then
+  echo "check-no-sim-symbols.sh finds no simulated board in the host build" >&2
+  exit 1
+fi
+
 echo "== build with sanitizers"
 scripts/build.sh build-san -DCMAKE_BUILD_TYPE=Debug -DORB_SANITIZE=ON
 echo "== unit tests with sanitizers"
@@ -23,3 +34,14 @@ echo "== 32-bit build"
 scripts/build.sh build-32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_M32=ON
 echo "== unit tests of the 32-bit build"
 ctest --test-dir build-32 --output-on-failure -j"$(nproc)" -L unit
+
+echo "== build with ThreadSanitizer"
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DORB_TSAN=ON
+echo "== race test and unit tests with ThreadSanitizer"
+# The race test runs the daemon under load and reads its reports itself. In
+# the unit tests a report ends the program with status 66. The season
+# generator's and the installation data's tests are left out: single-threaded,
+# they take minutes under the tool and give it nothing to find.
+TSAN_OPTIONS="halt_on_error=0:exitcode=66:suppressions=$PWD/tests/race/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L 'race|unit' \
+  -E '^(SeasonGeneratorTest|InstallDataTest|ComponentFilesTest|LanguageFilesRootTest)\.'

@@ -1,41 +1,23 @@
-// Choice of the backend: the simulated board wherever ORB_ROOT names a device
-// root, the board's kernel on the target, and nothing on a machine that has
-// neither (a development host must never act on its own hardware by mistake).
+// The backend in use: selected once (backend_select.h), or installed by a
+// test or tool.
 #include "platform/backend.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <mutex>
 
-#include "sim/root/sim_backend.h"
+#include "platform/backend_select.h"
 
 namespace plat {
 namespace {
-
-// The main module of the board: present on the target only.
-constexpr const char* kBoardMarker = "/lib/modules/orb7710mod.ko";
 
 std::mutex g_mutex;                  // guards the owner below
 std::unique_ptr<Backend> g_backend;  // owner
 std::atomic<Backend*> g_current{nullptr};  // read by every call
 
-std::unique_ptr<Backend> Select() {
-  const char* root = std::getenv("ORB_ROOT");
-  if (root != nullptr && root[0] != '\0') return sim::MakeSimBackend(root);
-  if (::access(kBoardMarker, F_OK) == 0) return MakeLinuxBackend();
-  std::fprintf(stderr,
-               "No board found and ORB_ROOT is not set.\n"
-               "Lay out a simulated device with 'orbsim init DIR' and set ORB_ROOT=DIR.\n");
-  return nullptr;
-}
-
 // Selects a backend unless one is installed; the caller holds g_mutex.
 Backend* SelectLocked() {
   if (!g_backend) {
-    g_backend = Select();
+    g_backend = SelectBackend();
     g_current.store(g_backend.get());
   }
   return g_backend.get();

@@ -1,5 +1,5 @@
 // Selection of the platform backend: the board's Linux kernel on the target,
-// the simulated board under ORB_ROOT everywhere else.
+// the simulated board under ORB_ROOT everywhere else (host build only).
 #pragma once
 
 #include <memory>
@@ -24,9 +24,10 @@ struct Backend {
   virtual ~Backend() = default;
 };
 
-// Chooses the backend for a program: ORB_ROOT set selects the simulated board
-// with that device root; unset, the Linux backend when the board is present.
-// Returns false (with a message on stderr) when there is neither.
+// Chooses the backend for a program (backend_select.h): ORB_ROOT set selects
+// the simulated board with that device root; unset, the Linux backend when
+// the board is present. The appliance build has the Linux backend only.
+// Returns false (with a message on stderr) when there is none.
 bool Init(int argc, char** argv);
 
 // The backend in use; selects one from the environment on first use.
