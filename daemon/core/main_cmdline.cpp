@@ -66,7 +66,8 @@ void BecomeDaemon() {
   ForkAndLeaveParent();
   setsid();
   plat::Chdir("/");
-  umask(0);
+  // Files the daemon creates are writable by the daemon only.
+  umask(022);
   close(1);
   close(0);
   close(2);

@@ -55,7 +55,8 @@ void PrintLogMsg(int type, const char* message) {
   std::fwrite(line, 1, line_len, stdout);
   std::fflush(stdout);
 
-  const int fd = plat::Open(kLogFile, O_WRONLY | O_CREAT | O_APPEND, 0666);
+  // Readable by all, written by the daemon only.
+  const int fd = plat::Open(kLogFile, O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) {
     std::perror("PrintLogMsg open");
     return;

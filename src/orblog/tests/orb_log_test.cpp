@@ -142,6 +142,19 @@ TEST_F(OrbLogTest, AppendsToExistingLogAndFormatsPrintfForm) {
   EXPECT_EQ(lines[1].substr(lines[1].size() - tail.size()), tail);
 }
 
+TEST_F(OrbLogTest, NewLogIsWritableByItsOwnerOnly) {
+  // The daemon runs with a umask of its own; with none at all the mode of
+  // the creation is the mode of the file.
+  const mode_t mask = umask(0);
+  testing::internal::CaptureStdout();
+  PrintLogMsg(LOG_TYPE_INFO, "Test: new log");
+  testing::internal::GetCapturedStdout();
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat(HostPath(kLogPath).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 TEST_F(OrbLogTest, UnwritableLogStillPrints) {
   // A directory in the place of the log file cannot be opened for writing.
   ASSERT_EQ(plat::Mkdir(kLogPath, 0755), 0);
