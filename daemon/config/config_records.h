@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The network records, which the network configuration in src/ shares.
+#include "src/orb_util/network_records.h"
+
 constexpr size_t ALARM_MASK_LEN = 8;    // alarm n = bit n % 8 of byte n / 8
 constexpr size_t CHANNEL_SET_LEN = 8;   // channel c = bit (c-1) % 8 of byte (c-1) / 8
-constexpr size_t CFG_ADDRESS_LEN = 64;  // addresses and host names of servers
 constexpr size_t CFG_FILE_NAME_LEN = 13;  // file names of 12 characters
 
 // GENERAL and ALARM (28 bytes, laid out as the supervision reads it).
@@ -21,41 +23,6 @@ struct tstGenConfig {
   uint8_t byAlarmInput;             // 0 off, 1 alarm when active, 2 when inactive
 };
 static_assert(sizeof(tstGenConfig) == 28, "tstGenConfig is 28 bytes");
-
-// NETWORK0 (eth0) and NETWORK1 (eth1).
-struct tstNWInterface {
-  uint8_t byDHCP_V4;  // 1 = DHCP
-  char szIP_V4[CFG_ADDRESS_LEN];
-  char szMask_V4[CFG_ADDRESS_LEN];
-  char szGW_V4[CFG_ADDRESS_LEN];
-  char szDNS_V4[CFG_ADDRESS_LEN];
-  uint8_t byDHCP_V6;
-  uint8_t byAutoconf;  // IPv6 autoconfiguration, 1 = on
-  char szIP1_V6[CFG_ADDRESS_LEN];
-  uint8_t byPrefix1_V6;
-  char szGW1_V6[CFG_ADDRESS_LEN];
-  char szIP2_V6[CFG_ADDRESS_LEN];
-  uint8_t byPrefix2_V6;
-  char szGW2_V6[CFG_ADDRESS_LEN];
-  char szDNS_V6[CFG_ADDRESS_LEN];
-  uint8_t byLink;  // 0x80 autonegotiation; else bit 0 100 Mbit/s, bit 1 full duplex
-};
-
-constexpr size_t NW_INTERFACE_COUNT = 2;
-
-// NETWORK, NETWORK0, NETWORK1.
-struct tstNWConfig {
-  char szHostname[12];
-  char szDomain[CFG_ADDRESS_LEN];
-  tstNWInterface astIF[NW_INTERFACE_COUNT];
-};
-
-// NW_SERVICES.
-struct tstNWServices {
-  uint8_t byTelnet;
-  uint8_t bySSH;
-  uint8_t byFTP;
-};
 
 // TIMESOURCE and TIME_ADJ.
 struct tstTimeConfig {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "daemon/config/config_records.h"
+#include "src/orb_util/network_records.h"
 
 // Device paths of the generated files.
 constexpr const char* NETWORK_CONFIG_FILE = "/etc/network/interfaces";

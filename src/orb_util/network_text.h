@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "daemon/config/config_records.h"
+#include "src/orb_util/network_records.h"
 
 // "/etc/network/interfaces": loopback, eth0, eth1 (with the MAC address
 // `mac`, 6 bytes), IPv6 settings and the ICMP redirect switches. A static

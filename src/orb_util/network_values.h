@@ -9,7 +9,7 @@
 // command.
 #pragma once
 
-#include "daemon/config/config_records.h"
+#include "src/orb_util/network_records.h"
 
 // The checked copy of the settings:
 // - host name and domain: without control characters and blanks, else "";

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "daemon/config/config_records.h"
 #include "sim/board/board.h"
 #include "sim/root/file_util.h"
+#include "src/orb_util/network_records.h"
 
 namespace nwtest {
 
