@@ -17,6 +17,11 @@ namespace sim {
 // The file's layout: 64-bit values as two 32-bit words, since the words
 // are read lock-free from several processes and a 32-bit board has no
 // lock-free 64-bit loads on all cores.
+//
+// A seqlock without fences: a writer makes the sequence odd, then stores
+// every word with release, so that a reader whose acquire load sees one new
+// word also sees the odd sequence when it checks the sequence again; the
+// writer's last store (sequence even again) releases all words at once.
 struct ClockState::Mapped {
   std::atomic<uint32_t> magic;
   std::atomic<uint32_t> sequence;  // odd while a writer changes the words
@@ -30,13 +35,13 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free, "shared words must be 
 
 void Store64(std::atomic<uint32_t>* words, int64_t value) {
   uint64_t bits = static_cast<uint64_t>(value);
-  words[0].store(static_cast<uint32_t>(bits), std::memory_order_relaxed);
-  words[1].store(static_cast<uint32_t>(bits >> 32), std::memory_order_relaxed);
+  words[0].store(static_cast<uint32_t>(bits), std::memory_order_release);
+  words[1].store(static_cast<uint32_t>(bits >> 32), std::memory_order_release);
 }
 
 int64_t Load64(const std::atomic<uint32_t>* words) {
-  uint64_t low = words[0].load(std::memory_order_relaxed);
-  uint64_t high = words[1].load(std::memory_order_relaxed);
+  uint64_t low = words[0].load(std::memory_order_acquire);
+  uint64_t high = words[1].load(std::memory_order_acquire);
   return static_cast<int64_t>((high << 32) | low);
 }
 
@@ -72,7 +77,6 @@ bool TryLoad(const ClockState::Mapped* mapped, ClockParams* params) {
       continue;
     }
     ClockParams read = LoadParams(mapped->words);
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (mapped->sequence.load(std::memory_order_relaxed) == before) {
       *params = read;
       return true;
@@ -224,7 +228,6 @@ void ClockState::Update(const std::function<void(ClockParams&)>& change) {
   uint32_t sequence = mapped_->sequence.load(std::memory_order_relaxed);
   if ((sequence & 1u) != 0) ++sequence;  // left odd by a writer that died
   mapped_->sequence.store(sequence + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
   StoreParams(mapped_->words, params);
   mapped_->sequence.store(sequence + 2, std::memory_order_release);
   Unlock();
