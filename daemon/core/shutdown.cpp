@@ -34,9 +34,14 @@ const tstReleasedDevice kReleasedDevices[] = {
     {&nKRLControlDeviceHandle, "Shutdown : release KRL_CONTROL_DEVICE"},
 };
 
+// Threads given up without a join, detached once (Shutdown runs a second
+// time after a second update).
+bool abThreadDetached[THREAD_COUNT];
+
 // Stops the threads in reverse order. True when every thread that Startup
 // created has been joined; a thread found dead by the supervision had its
-// run flag cleared already and is not joined (it may still be stuck).
+// run flag cleared already and is not joined (it may still be stuck) but
+// detached, so that it leaves nothing behind when it ends.
 bool StopThreads() {
   bool all_joined = true;
   for (int row = THREAD_COUNT - 1; row >= 0; --row) {
@@ -45,6 +50,8 @@ bool StopThreads() {
       pthread_join(athThreadHandles[row], nullptr);
       abThreadStarted[row] = false;
     } else if (abThreadStarted[row]) {
+      if (!abThreadDetached[row]) pthread_detach(athThreadHandles[row]);
+      abThreadDetached[row] = true;
       all_joined = false;
     }
     std::printf("Shutdown: stopped %s\n", astThreadTable[row].szName);
