@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/orb_util/season_offset.h"
+#include "src/orb_util/tests/season_entry_util.h"
 #include "src/orb_util/utc_calendar.h"
 
 namespace {
@@ -13,15 +14,7 @@ time_t Utc(int year, int month, int day, int hour, int minute, int second) {
   return static_cast<time_t>(DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second);
 }
 
-tstSeasonEntry YearlyEntry(int32_t stdMinutes, int32_t shift, tstSeasonDate start, tstSeasonDate end) {
-  tstSeasonEntry e;
-  std::memset(&e, 0, sizeof(e));
-  e.byType = SEASON_TYPE_YEARLY;
-  e.lStdOffset = stdMinutes;
-  e.lShift = shift;
-  SetSeasonDates(e, start, end);
-  return e;
-}
+using seasontest::YearlyEntry;
 
 // Central Europe: last Sunday of March 02:00 standard time to last Sunday of
 // October 03:00 summer time.

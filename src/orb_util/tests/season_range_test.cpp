@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "src/orb_util/season_offset.h"
+#include "src/orb_util/tests/season_entry_util.h"
 #include "src/orb_util/utc_calendar.h"
 
 namespace {
@@ -21,15 +22,7 @@ constexpr int64_t kDay = 86400;
 constexpr int64_t kTimeMin = std::numeric_limits<time_t>::min();
 constexpr int64_t kTimeMax = std::numeric_limits<time_t>::max();
 
-tstSeasonEntry YearlyEntry(int32_t stdMinutes, int32_t shift, tstSeasonDate start, tstSeasonDate end) {
-  tstSeasonEntry e;
-  std::memset(&e, 0, sizeof(e));
-  e.byType = SEASON_TYPE_YEARLY;
-  e.lStdOffset = stdMinutes;
-  e.lShift = shift;
-  SetSeasonDates(e, start, end);
-  return e;
-}
+using seasontest::YearlyEntry;
 
 struct Zone {
   const char* name;
