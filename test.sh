@@ -34,3 +34,14 @@ echo "== 32-bit build"
 scripts/build.sh build-32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_M32=ON
 echo "== unit tests of the 32-bit build"
 ctest --test-dir build-32 --output-on-failure -j"$(nproc)" -L unit
+
+echo "== build with ThreadSanitizer"
+scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DORB_TSAN=ON
+echo "== race test and unit tests with ThreadSanitizer"
+# The race test runs the daemon under load and reads its reports itself. In
+# the unit tests a report ends the program with status 66. The season
+# generator's and the installation data's tests are left out: single-threaded,
+# they take minutes under the tool and give it nothing to find.
+TSAN_OPTIONS="halt_on_error=0:exitcode=66:suppressions=$PWD/tests/race/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L 'race|unit' \
+  -E '^(SeasonGeneratorTest|InstallDataTest|ComponentFilesTest|LanguageFilesRootTest)\.'
