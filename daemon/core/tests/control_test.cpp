@@ -172,6 +172,9 @@ TEST_F(ControlLoopTest, NewGeneralSettingsClearTheSupplyAlarmsAndRestartTheTest)
 TEST_F(ControlLoopTest, GeneralChangeInTheSupplyTestSwitchesBothSuppliesOn) {
   for (uint8_t power_after : {uint8_t{0}, uint8_t{1}}) {
     SCOPED_TRACE(int(power_after));
+    // A new start of supervision empties the queues without freeing them.
+    ClearAlarmMSG(&stAlarmInfoMail);
+    ClearAlarmMSG(&stAlarmInfoTrap);
     Begin();
     StoreByteToFile("GENERAL", "Power", 1);
     stGenConfig.byPower = 1;
