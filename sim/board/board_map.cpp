@@ -117,7 +117,7 @@ int BoardMap::Make(const std::string& name, size_t size) {
 
 void BoardMap::TakeOverFile(int index, const std::string& name, size_t size) {
   std::string path = folder_ + "/" + name;
-  uint32_t content[kMaxWords] = {};
+  uint32_t content[kMaxWords];
   if (!ReadExactFile(path, content, size)) return;
   LockedWrite(index, content, size);
   ::unlink(path.c_str());
@@ -152,8 +152,9 @@ bool BoardMap::LockedRead(int index, void* out, size_t size) const {
 void BoardMap::LockedWrite(int index, const void* in, size_t size) {
   std::atomic<uint32_t>* words = WordsAt(mapping_->data(), header().entries[index].offset);
   size_t n = 1 + WordsFor(size);
-  uint32_t buffer[1 + kMaxWords] = {};
+  uint32_t buffer[1 + kMaxWords];
   buffer[0] = 1;  // stored
+  buffer[n - 1] = 0;  // the padding of the last word
   std::memcpy(buffer + 1, in, size);
   bool same = (words[0].load(std::memory_order_relaxed) & 1u) == 0;
   for (size_t i = 0; same && i < n; ++i) same = words[1 + i].load(std::memory_order_relaxed) == buffer[i];

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "sim/board/fpga.h"
 #include "sim/board/watched_file.h"
@@ -208,22 +209,22 @@ int SetGpioLevel(const Board& board, int pin, int level) {
 std::unique_ptr<Device> OpenGpioDevice(const Board& board, const std::string& device_path,
                                        int flags, int* error) {
   *error = 0;
-  const std::string prefix = std::string(kGpioDir) + "/";
-  if (device_path.compare(0, prefix.size(), prefix) != 0) return nullptr;
-
+  // "/sys/class/gpio/export", "/sys/class/gpio/gpioN/direction" or ".../value"
+  const std::string_view path(device_path);
+  const std::string_view prefix = "/sys/class/gpio/";
+  if (path.substr(0, prefix.size()) != prefix) return nullptr;
   GpioDevice::Kind kind;
   int pin = -1;
-  if (device_path == kExportPath) {
+  if (path == kExportPath) {
     kind = GpioDevice::Kind::kExport;
   } else {
-    // "gpioN/direction" or "gpioN/value"
-    std::string rest = device_path.substr(prefix.size());
-    if (rest.compare(0, 4, "gpio") != 0) return nullptr;
+    std::string_view rest = path.substr(prefix.size());
+    if (rest.substr(0, 4) != "gpio") return nullptr;
     size_t slash = rest.find('/');
-    if (slash == std::string::npos || slash == 4) return nullptr;
-    std::string number = rest.substr(4, slash - 4);
-    if (number.find_first_not_of("0123456789") != std::string::npos) return nullptr;
-    std::string file = rest.substr(slash + 1);
+    if (slash == std::string_view::npos || slash == 4 || slash > 8) return nullptr;
+    std::string_view number = rest.substr(4, slash - 4);
+    if (number.find_first_not_of("0123456789") != std::string_view::npos) return nullptr;
+    std::string_view file = rest.substr(slash + 1);
     if (file == "direction") {
       kind = GpioDevice::Kind::kDirection;
     } else if (file == "value") {
@@ -231,14 +232,15 @@ std::unique_ptr<Device> OpenGpioDevice(const Board& board, const std::string& de
     } else {
       return nullptr;
     }
-    pin = std::atoi(number.c_str());
+    pin = 0;
+    for (char digit : number) pin = pin * 10 + (digit - '0');
   }
   std::string host_path = board.HostPath(device_path);
   // Reads of a line's files take what this process knows of them.
   if ((flags & O_ACCMODE) == O_RDONLY) {
     return kind == GpioDevice::Kind::kExport ? nullptr : OpenWatchedFile(host_path, error);
   }
-  if (!Exists(host_path)) {
+  if (!WatchedFileExists(host_path)) {
     *error = ENOENT;
     return nullptr;
   }

@@ -1,31 +1,15 @@
 #include "sim/board/shared_mapping.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
+#include "sim/board/fork_generation.h"
+
 namespace sim {
-
-namespace {
-
-// Counts the forks this process came out of: a child must not lock through
-// the descriptor it inherited, which shares its locks with the parent's.
-std::atomic<unsigned> g_fork_generation{0};
-
-void CountFork() { g_fork_generation.fetch_add(1, std::memory_order_relaxed); }
-
-unsigned ForkGeneration() {
-  static const int registered = pthread_atfork(nullptr, nullptr, CountFork);
-  (void)registered;
-  return g_fork_generation.load(std::memory_order_relaxed);
-}
-
-}  // namespace
 
 std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& path, size_t size,
                                                    size_t slots, bool create) {
@@ -78,7 +62,7 @@ int SharedMapping::LockDescriptor() {
 }
 
 void SharedMapping::FileLock(size_t slot, short type) {
-  if (fd_ < 0) return;
+  if (path_.empty()) return;  // private memory
   int fd = LockDescriptor();
   struct flock lock = {};
   lock.l_type = type;

@@ -1,13 +1,14 @@
 // Small files of the device root that the programs read in every cycle and
 // that tests and `orbsim` may write from outside at any time: the GPIO value
 // and direction files and the A/D converter samples. They stay plain files;
-// this process keeps what it last read of each and only looks at the file's
-// status (one stat) to see whether it changed since.
+// this process keeps each one open with what it last read of it, and an
+// inotify watch tells it when to read again: after a change of the content,
+// or (looked up by its path again) after the file was replaced, removed,
+// renamed or changed in its attributes. A read of an unchanged file costs one
+// look at the queue of changes.
 //
-// A change is seen by its modification or status-change time, inode or
-// size. File times have the coarse resolution of the kernel's tick, so a
-// content counts as known only once it was read well after the file's last
-// change; until then every read reads the file again.
+// A forked child starts with a cache of its own. Without an inotify instance
+// (the user's are used up) every read goes to the file.
 #pragma once
 
 #include <memory>
@@ -20,6 +21,9 @@ namespace sim {
 // The content of the file (at most 64 bytes of it). False with errno (ENOENT,
 // ...) when it cannot be read.
 bool ReadWatchedFile(const std::string& host_path, std::string* content);
+
+// Whether the file exists (as an open of it would find it).
+bool WatchedFileExists(const std::string& host_path);
 
 // Overwrites the content in place (see WriteFileInPlace); the descriptor of
 // a file this process writes stays open for the next write. False with errno.

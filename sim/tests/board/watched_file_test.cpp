@@ -1,8 +1,8 @@
 // Small device files read in every cycle and written from outside: what a
 // read returns after every kind of change to the file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,12 +27,6 @@ class WatchedFileTest : public SimRootTest {
     EXPECT_TRUE(ReadWatchedFile(path_, &content)) << errno;
     return content;
   }
-  // A file last changed long ago: its content is then known to this process.
-  void Age() {
-    timespec old[2] = {{1000000, 0}, {1000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), old, 0), 0);
-  }
-
   std::string path_;
 };
 
@@ -46,10 +40,15 @@ TEST_F(WatchedFileTest, ChangesFromOutsideAreSeenByTheNextRead) {
       {"rewritten shorter", [](const std::string& p) { WriteWholeFile(p, "0"); }, "0"},
       {"replaced by a new file", [](const std::string& p) { WriteFileAtomic(p, "7\n"); }, "7\n"},
       {"emptied", [](const std::string& p) { WriteWholeFile(p, ""); }, ""},
+      {"renamed away, another put in its place",
+       [](const std::string& p) {
+         ::rename(p.c_str(), (p + ".old").c_str());
+         WriteWholeFile(p, "9\n");
+       },
+       "9\n"},
   };
   for (const Case& c : kCases) {
     ASSERT_TRUE(WriteWholeFile(path_, "1\n"));
-    Age();
     EXPECT_EQ(Read(), "1\n") << c.what;
     EXPECT_EQ(Read(), "1\n") << c.what;  // now from what the process knows
     c.change(path_);
@@ -57,9 +56,9 @@ TEST_F(WatchedFileTest, ChangesFromOutsideAreSeenByTheNextRead) {
   }
 }
 
-// Writes within one tick of the file clock leave the same file times; the
-// content of a file changed that recently is read again every time.
-TEST_F(WatchedFileTest, RecentChangesAreReadAgainEveryTime) {
+// Writes in quick succession (within one tick of the file clock, so with the
+// same file times) are each seen.
+TEST_F(WatchedFileTest, QuickChangesAreEachSeen) {
   for (int i = 0; i < 50; ++i) {
     const std::string content = std::to_string(i % 10) + "\n";
     ASSERT_TRUE(WriteWholeFile(path_, content));
@@ -109,6 +108,25 @@ TEST_F(WatchedFileTest, WritesChangeTheFileInPlaceForEveryReader) {
   // A missing file is made.
   ASSERT_EQ(::unlink(path_.c_str()), 0);
   ASSERT_TRUE(WriteWatchedFile(path_, "3\n"));
+  EXPECT_EQ(Read(), "3\n");
+}
+
+// A forked child reads and writes with a cache of its own; the parent still
+// learns of every change.
+TEST_F(WatchedFileTest, ForkedChildLeavesTheParentsViewIntact) {
+  ASSERT_EQ(Read(), "1\n");
+  ASSERT_TRUE(WriteWholeFile(path_, "2\n"));  // reported to the parent's cache
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string content;
+    bool ok = ReadWatchedFile(path_, &content) && content == "2\n" &&
+              WriteWatchedFile(path_, "3\n") && ReadWatchedFile(path_, &content) && content == "3\n";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(Read(), "3\n");
 }
 
