@@ -29,7 +29,7 @@ std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& path, size
 }
 
 std::unique_ptr<SharedMapping> SharedMapping::Private(size_t size, size_t slots) {
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (data == MAP_FAILED) return nullptr;
   return std::unique_ptr<SharedMapping>(new SharedMapping("", -1, data, size, slots));
 }

@@ -22,7 +22,8 @@ class SharedMapping {
   // missing (without `create`) or cannot be mapped.
   static std::unique_ptr<SharedMapping> Open(const std::string& path, size_t size, size_t slots,
                                              bool create);
-  // Memory of this process alone, for a device whose file cannot be used.
+  // Memory of this process (and its forked children) alone, for a device
+  // whose file cannot be used.
   static std::unique_ptr<SharedMapping> Private(size_t size, size_t slots);
   ~SharedMapping();
   SharedMapping(const SharedMapping&) = delete;

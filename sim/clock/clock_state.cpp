@@ -1,27 +1,17 @@
 // The shared state of the device clock and its arithmetic.
 #include "sim/clock/clock_state.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+
+#include "sim/board/seq_words.h"
 
 namespace sim {
 
-// The file's layout: 64-bit values as two 32-bit words, since the words
-// are read lock-free from several processes and a 32-bit board has no
-// lock-free 64-bit loads on all cores.
-//
-// A seqlock without fences: a writer makes the sequence odd, then stores
-// every word with release, so that a reader whose acquire load sees one new
-// word also sees the odd sequence when it checks the sequence again; the
-// writer's last store (sequence even again) releases all words at once.
+// The file's layout: 64-bit values as two 32-bit words each, since the words
+// are read lock-free from several processes (seq_words.h) and a 32-bit board
+// has no lock-free 64-bit loads on all cores.
 struct ClockState::Mapped {
   std::atomic<uint32_t> magic;
   std::atomic<uint32_t> sequence;  // odd while a writer changes the words
@@ -31,34 +21,39 @@ struct ClockState::Mapped {
 namespace {
 
 constexpr uint32_t kMagic = 0x4b434c31;  // "KCL1"
-static_assert(std::atomic<uint32_t>::is_always_lock_free, "shared words must be lock-free");
+constexpr size_t kWords = 8;
+constexpr size_t kWriterSlot = 0;
 
-void Store64(std::atomic<uint32_t>* words, int64_t value) {
+void Put64(uint32_t* words, int64_t value) {
   uint64_t bits = static_cast<uint64_t>(value);
-  words[0].store(static_cast<uint32_t>(bits), std::memory_order_release);
-  words[1].store(static_cast<uint32_t>(bits >> 32), std::memory_order_release);
+  words[0] = static_cast<uint32_t>(bits);
+  words[1] = static_cast<uint32_t>(bits >> 32);
 }
 
-int64_t Load64(const std::atomic<uint32_t>* words) {
-  uint64_t low = words[0].load(std::memory_order_acquire);
-  uint64_t high = words[1].load(std::memory_order_acquire);
-  return static_cast<int64_t>((high << 32) | low);
+int64_t Get64(const uint32_t* words) {
+  return static_cast<int64_t>(static_cast<uint64_t>(words[1]) << 32 | words[0]);
 }
 
-void StoreParams(std::atomic<uint32_t>* words, const ClockParams& params) {
-  Store64(words + 0, params.ref_dev_ns);
-  Store64(words + 2, params.ref_true_ns);
-  Store64(words + 4, params.freq_ppb);
-  Store64(words + 6, params.slew_ns);
+void Pack(const ClockParams& params, uint32_t* words) {
+  Put64(words + 0, params.ref_dev_ns);
+  Put64(words + 2, params.ref_true_ns);
+  Put64(words + 4, params.freq_ppb);
+  Put64(words + 6, params.slew_ns);
 }
 
-ClockParams LoadParams(const std::atomic<uint32_t>* words) {
+ClockParams Unpack(const uint32_t* words) {
   ClockParams params;
-  params.ref_dev_ns = Load64(words + 0);
-  params.ref_true_ns = Load64(words + 2);
-  params.freq_ppb = Load64(words + 4);
-  params.slew_ns = Load64(words + 6);
+  params.ref_dev_ns = Get64(words + 0);
+  params.ref_true_ns = Get64(words + 2);
+  params.freq_ppb = Get64(words + 4);
+  params.slew_ns = Get64(words + 6);
   return params;
+}
+
+void Store(ClockState::Mapped* mapped, const ClockParams& params) {
+  uint32_t words[kWords];
+  Pack(params, words);
+  SeqWrite(mapped->sequence, mapped->words, kWords, words);
 }
 
 ClockParams FreshClock() {
@@ -68,22 +63,18 @@ ClockParams FreshClock() {
   return params;
 }
 
-// Seqlock read; false when a writer stays in the middle of a change.
-bool TryLoad(const ClockState::Mapped* mapped, ClockParams* params) {
-  for (int attempt = 0; attempt < 100000; ++attempt) {
-    uint32_t before = mapped->sequence.load(std::memory_order_acquire);
-    if ((before & 1u) != 0) {
-      sched_yield();
-      continue;
-    }
-    ClockParams read = LoadParams(mapped->words);
-    if (mapped->sequence.load(std::memory_order_relaxed) == before) {
-      *params = read;
-      return true;
-    }
+// Reads the parameters; a change a dead writer left open is ended under the
+// writers' lock first.
+ClockParams LoadFrom(ClockState::Mapped* mapped, SharedMapping& mapping) {
+  uint32_t words[kWords];
+  if (!SeqTryRead(mapped->sequence, mapped->words, kWords, words)) {
+    SlotLock lock(mapping, kWriterSlot);
+    SeqRepair(mapped->sequence);
+    SeqLockedRead(mapped->words, kWords, words);
   }
-  return false;
+  return Unpack(words);
 }
+
 }  // namespace
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -143,94 +134,40 @@ void SleepTrue(int64_t true_ns) {
 }
 
 bool ReadClockFile(const std::string& path, ClockParams* params) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = false;
-  if (::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= sizeof(ClockState::Mapped)) {
-    void* map = ::mmap(nullptr, sizeof(ClockState::Mapped), PROT_READ, MAP_SHARED, fd, 0);
-    if (map != MAP_FAILED) {
-      const auto* mapped = static_cast<const ClockState::Mapped*>(map);
-      ok = mapped->magic.load(std::memory_order_acquire) == kMagic && TryLoad(mapped, params);
-      ::munmap(map, sizeof(ClockState::Mapped));
-    }
-  }
-  ::close(fd);
-  return ok;
+  std::unique_ptr<SharedMapping> mapping =
+      SharedMapping::Open(path, sizeof(ClockState::Mapped), 1, false);
+  if (!mapping) return false;
+  auto* mapped = static_cast<ClockState::Mapped*>(mapping->data());
+  if (mapped->magic.load(std::memory_order_acquire) != kMagic) return false;
+  *params = LoadFrom(mapped, *mapping);
+  return true;
 }
 
-ClockState::ClockState(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  void* map = MAP_FAILED;
-  if (fd_ >= 0) {
-    Lock();
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && (static_cast<size_t>(st.st_size) >= sizeof(Mapped) ||
-                                   ::ftruncate(fd_, sizeof(Mapped)) == 0)) {
-      map = ::mmap(nullptr, sizeof(Mapped), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    }
-    if (map == MAP_FAILED) {
-      Unlock();
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  if (map == MAP_FAILED) {
-    // No usable file: a clock of this object alone.
-    map = ::mmap(nullptr, sizeof(Mapped), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                 -1, 0);
-  }
-  mapped_ = static_cast<Mapped*>(map);
+ClockState::ClockState(const std::string& path)
+    : mapping_(SharedMapping::Open(path, sizeof(Mapped), 1, true)) {
+  // No usable file: a clock of this object alone.
+  if (!mapping_) mapping_ = SharedMapping::Private(sizeof(Mapped), 1);
+  mapped_ = static_cast<Mapped*>(mapping_->data());
   if (mapped_->magic.load(std::memory_order_acquire) != kMagic) {
-    mapped_->sequence.store(0, std::memory_order_relaxed);
-    StoreParams(mapped_->words, FreshClock());
-    mapped_->magic.store(kMagic, std::memory_order_release);
-  }
-  if (fd_ >= 0) Unlock();
-}
-
-ClockState::~ClockState() {
-  ::munmap(mapped_, sizeof(Mapped));
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void ClockState::Lock() {
-  if (fd_ >= 0) {
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    SlotLock lock(*mapping_, kWriterSlot);
+    if (mapped_->magic.load(std::memory_order_relaxed) != kMagic) {
+      Store(mapped_, FreshClock());
+      mapped_->magic.store(kMagic, std::memory_order_release);
     }
   }
 }
 
-void ClockState::Unlock() {
-  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
-}
+ClockState::~ClockState() = default;
 
-ClockParams ClockState::Load() const {
-  ClockParams params;
-  if (TryLoad(mapped_, &params)) return params;
-  // A writer died in the middle of a change: wait for the lock and read
-  // what it left.
-  auto* self = const_cast<ClockState*>(this);
-  std::lock_guard<std::mutex> guard(self->mutex_);
-  self->Lock();
-  uint32_t sequence = mapped_->sequence.load(std::memory_order_relaxed);
-  if ((sequence & 1u) != 0) mapped_->sequence.store(sequence + 1, std::memory_order_release);
-  params = LoadParams(mapped_->words);
-  self->Unlock();
-  return params;
-}
+ClockParams ClockState::Load() const { return LoadFrom(mapped_, *mapping_); }
 
 void ClockState::Update(const std::function<void(ClockParams&)>& change) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  Lock();
-  ClockParams params = LoadParams(mapped_->words);
+  SlotLock lock(*mapping_, kWriterSlot);
+  uint32_t words[kWords];
+  SeqLockedRead(mapped_->words, kWords, words);
+  ClockParams params = Unpack(words);
   change(params);
-  uint32_t sequence = mapped_->sequence.load(std::memory_order_relaxed);
-  if ((sequence & 1u) != 0) ++sequence;  // left odd by a writer that died
-  mapped_->sequence.store(sequence + 1, std::memory_order_relaxed);
-  StoreParams(mapped_->words, params);
-  mapped_->sequence.store(sequence + 2, std::memory_order_release);
-  Unlock();
+  Store(mapped_, params);
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // The state of the device clock of a device root: a small file in the
-// board's folder, mapped shared by every process of the device, read without
-// a lock (sequence counter) and written under a file lock.
+// board's folder, mapped shared by every process of the device
+// (shared_mapping.h), read without a lock (seq_words.h) and written under
+// the mapping's lock.
 //
 // The device clock is a function of the true time (the host's real time):
 //   device = ref_dev + (true - ref_true) * (1 + freq_ppb / 1e9) + slew progress
@@ -10,8 +11,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
+
+#include "sim/board/shared_mapping.h"
 
 namespace sim {
 
@@ -59,7 +62,7 @@ class ClockState {
   ClockState(const ClockState&) = delete;
   ClockState& operator=(const ClockState&) = delete;
 
-  bool Shared() const { return fd_ >= 0; }
+  bool Shared() const { return mapping_->Shared(); }
   ClockParams Load() const;
   // Changes the parameters atomically for all processes of the device.
   void Update(const std::function<void(ClockParams&)>& change);
@@ -67,12 +70,8 @@ class ClockState {
   struct Mapped;  // layout of the file
 
  private:
-  void Lock();
-  void Unlock();
-
-  int fd_ = -1;
+  std::unique_ptr<SharedMapping> mapping_;
   Mapped* mapped_ = nullptr;
-  std::mutex mutex_;  // the file lock does not exclude threads sharing fd_
 };
 
 }  // namespace sim
