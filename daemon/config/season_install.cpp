@@ -63,8 +63,8 @@ bool InstallUpload(const tstSeasonUpload& upload) {
 void InstallNewSeasonTables() {
   if (InstallUpload(kMakerUpload)) RaiseConfigChanged(CFG_CHANGED_MAKER_SEASONS);
   const bool user_installed = InstallUpload(kUserUpload);
-  if (!user_installed && !TestConfigChanged(CFG_CHANGED_MAKER_SEASONS)) return;
-  ClearConfigChanged(CFG_CHANGED_MAKER_SEASONS);
+  const bool maker_installed = TakeConfigChanged(CFG_CHANGED_MAKER_SEASONS);
+  if (!user_installed && !maker_installed) return;
   if (InitSeason(kMakerSeasonFile, kUserSeasonFile) == 0) {
     PrintLogMsg(LOG_TYPE_ERROR, "main (menu): Can't open Seasontable");
   }
