@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr int64_t kStepMs = 100;
+// The longest step a thread loop takes: an idle thread has nothing to look
+// at sooner, and every wake-up costs the device time.
+constexpr int64_t kStepMs = 1000;
 
 enum eIdleState { IDLE_WAIT_CONFIG, IDLE_RUNNING };
 

@@ -1,7 +1,8 @@
 // The run flag of a worker thread with the start and stop operations of the
 // thread contract, and the idle body of a thread whose function is not
 // there yet: it waits for the configuration, resets its watch-dog counter in
-// every step and does nothing else until its run flag is cleared.
+// every step (once a second) and does nothing else until its run flag is
+// cleared.
 //
 // Test facility of the simulated board: when the environment variable
 // ORB_TEST_STALL_THREAD names a thread of the thread table ("P_Clock",
@@ -37,7 +38,7 @@ int StopIdleThread(tstIdleThread& thread);
 
 // The idle loop: state 0 waits for bit 0x1 of lORBState (configuration
 // loaded), state 1 idles; every step resets the watch-dog counter and sleeps
-// 100 ms. Returns when the run flag is found cleared.
+// 1 s. Returns when the run flag is found cleared.
 void RunIdleThread(tstIdleThread& thread);
 
 // True when the stall facility above applies to the named thread.

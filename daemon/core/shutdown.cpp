@@ -38,15 +38,20 @@ const tstReleasedDevice kReleasedDevices[] = {
 // time after a second update).
 bool abThreadDetached[THREAD_COUNT];
 
-// Stops the threads in reverse order. True when every thread that Startup
-// created has been joined; a thread found dead by the supervision had its
-// run flag cleared already and is not joined (it may still be stuck) but
-// detached, so that it leaves nothing behind when it ends.
+// Stops the threads in reverse order, then joins them in the same order:
+// every run flag is cleared before the first join, so the threads end side
+// by side and a thread that sleeps a long step does not hold up the others.
+// True when every thread that Startup created has been joined; a thread
+// found dead by the supervision had its run flag cleared already and is not
+// joined (it may still be stuck) but detached, so that it leaves nothing
+// behind when it ends.
 bool StopThreads() {
+  bool was_running[THREAD_COUNT];
+  for (int row = THREAD_COUNT - 1; row >= 0; --row) was_running[row] = StopThreadOfRow(row) == 1;
   bool all_joined = true;
   for (int row = THREAD_COUNT - 1; row >= 0; --row) {
     // Only a thread that was running is joined.
-    if (StopThreadOfRow(row) == 1) {
+    if (was_running[row]) {
       pthread_join(athThreadHandles[row], nullptr);
       abThreadStarted[row] = false;
     } else if (abThreadStarted[row]) {
