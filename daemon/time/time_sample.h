@@ -29,3 +29,7 @@ extern tstTimeSample stTimeSample;
 
 // Empties the mailbox: values and sample type 0, the given source stratum.
 void ClearTimeSample(uint8_t stratum);
+
+// Posts a sample: the values first, then the sample type with release order,
+// so a reader that sees the type (acquire) sees the values of this sample.
+void PostTimeSample(int32_t offsetS, int32_t offsetNs, uint8_t stratum, uint8_t source, uint8_t type);

@@ -7,3 +7,4 @@ std::atomic<uint8_t> bySourceLink{0};
 std::atomic<bool> bMasterOk{false};
 std::atomic<uint8_t> byLeapSec{0};
 std::atomic<bool> bQuartzReload{false};
+std::atomic<uint8_t> byNtpReach{0};

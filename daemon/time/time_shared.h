@@ -21,6 +21,9 @@ extern std::atomic<uint8_t> bySourceLink;
 extern std::atomic<bool> bMasterOk;
 // Leap second pending for the outputs: 0 none, 1 inserted, 255 deleted.
 extern std::atomic<uint8_t> byLeapSec;
+// Reach register of the last NTP sample (the time thread keeps it, the
+// clock discipline rates the NTP source by it).
+extern std::atomic<uint8_t> byNtpReach;
 // The time thread has loaded new time and quartz parameters: the clock
 // discipline returns to its start values.
 extern std::atomic<bool> bQuartzReload;
