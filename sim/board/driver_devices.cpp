@@ -13,6 +13,8 @@
 
 #include "sim/clock/clock_state.h"
 #include "sim/board/board_state.h"
+#include "sim/receivers/receiver_input.h"
+#include "sim/receivers/receiver_settings.h"
 
 namespace sim {
 
@@ -70,10 +72,17 @@ class NtpSampleDevice : public Device {
 // "/dev/orb_7710_2" and "/dev/orb_7710_3": the DCF inputs.
 class DcfInputDevice : public Device {
  public:
-  DcfInputDevice(const Board& board, int input) : board_(board), file_(DcfStateFile(input)) {}
+  DcfInputDevice(const Board& board, int input) : board_(board), input_(input), file_(DcfStateFile(input)) {}
 
+  // The receiver's telegram, or on an input played by hand the record put in.
   ssize_t Read(void* buf, size_t n) override {
     if (n < kDcfRecordSize) return Fail(EINVAL);
+    uint8_t record[kDcfRecordSize];
+    int modelled = ReceiverRecordAt(board_, input_, TrueNow(), record);
+    if (modelled >= 0) {
+      std::memcpy(buf, record, static_cast<size_t>(modelled));
+      return modelled;
+    }
     LockedState<DcfInputState> state(board_, file_);
     if (!state->pending) return 0;  // no new telegram
     std::memcpy(buf, state->record, kDcfRecordSize);
@@ -93,7 +102,10 @@ class DcfInputDevice : public Device {
   // (or returned when no pointer is given).
   int Ioctl(unsigned long request, uintptr_t arg) override {
     if (request != kDcfSecondCounterRequest) return Fail(ENOTTY);
-    uint32_t counter = static_cast<uint32_t>(TrueNow() / 1000000000);
+    uint32_t counter = 0;
+    if (!ReceiverCounterAt(board_, input_, TrueNow(), &counter)) {
+      counter = static_cast<uint32_t>(TrueNow() / 1000000000);  // played by hand
+    }
     if (arg == 0) return static_cast<int>(counter & 0x7FFFFFFF);
     std::memcpy(reinterpret_cast<void*>(arg), &counter, sizeof(counter));
     return 0;
@@ -101,6 +113,7 @@ class DcfInputDevice : public Device {
 
  private:
   Board board_;
+  int input_;
   std::string file_;
 };
 
@@ -233,6 +246,7 @@ int PutNtpSample(const Board& board, const uint8_t (&record)[kNtpSampleSize]) {
 }
 
 int PutDcfRecord(const Board& board, int input, const uint8_t (&record)[kDcfRecordSize]) {
+  TakeOverInput(board, input);
   LockedState<DcfInputState> state(board, DcfStateFile(input));
   if (!state.ok()) return -1;
   std::memcpy(state->record, record, kDcfRecordSize);

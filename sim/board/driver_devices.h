@@ -98,7 +98,8 @@ struct TimeBaseState {
   uint32_t switches = 0;
 };
 
-// Records the board delivers to the next read.
+// Records the board delivers to the next read. A DCF record put in takes
+// the input over from its receiver (sim/receivers/receiver_settings.h).
 int PutNtpSample(const Board& board, const uint8_t (&record)[kNtpSampleSize]);
 int PutDcfRecord(const Board& board, int input, const uint8_t (&record)[kDcfRecordSize]);
 int SetKrlStatus(const Board& board, const uint8_t (&status)[kKrlStatusSize]);

@@ -4,6 +4,9 @@
 
 #include "sim/board/gpio.h"
 #include "sim/board/board_state.h"
+#include "sim/clock/clock_state.h"
+#include "sim/receivers/receiver_input.h"
+#include "sim/receivers/receiver_settings.h"
 
 namespace sim {
 
@@ -60,6 +63,7 @@ class FpgaSlave : public I2cSlave {
     if (!state.ok() || !state->configured) return false;
     if (pointer_ + n > kFpgaRegisterCount) return false;
     for (size_t i = 0; i < n; ++i) data[i] = RegisterValue(*state, pointer_ + i);
+    OverlaySynchInputs(board_, pointer_, data, n, TrueNow(), true);  // the receivers' measurements
     pointer_ += n;
     return true;
   }
@@ -79,6 +83,7 @@ FpgaInfo ReadFpga(const Board& board) {
   info.ready_bits = state.ready_bits;
   std::memcpy(info.version.data(), state.version, kFpgaVersionSize);
   for (size_t reg = 0; reg < kFpgaRegisterCount; ++reg) info.registers[reg] = RegisterValue(state, reg);
+  OverlaySynchInputs(board, 0, info.registers.data(), kFpgaRegisterCount, TrueNow(), false);
   return info;
 }
 
@@ -88,12 +93,15 @@ void SetFpgaPcbVersion(const Board& board, uint8_t pcb_version) {
 }
 
 void SetFpgaReadyBits(const Board& board, uint8_t bits) {
+  for (int input = 1; input <= kReceiverInputs; ++input) TakeOverInput(board, input);
   LockedState<FpgaState> state(board, kFpgaState);
   state->ready_bits = bits & 0x03;
 }
 
 int SetFpgaRegisters(const Board& board, uint16_t first, const uint8_t* data, size_t n) {
   if (first + n > kFpgaRegisterCount) return -1;
+  if (first < kFpgaSynchIn1Register + 4 && kFpgaSynchIn1Register < first + n) TakeOverInput(board, 1);
+  if (first < kFpgaSynchIn2Register + 4 && kFpgaSynchIn2Register < first + n) TakeOverInput(board, 2);
   LockedState<FpgaState> state(board, kFpgaState);
   if (!state.ok()) return -1;
   std::memcpy(state->registers + first, data, n);

@@ -36,7 +36,9 @@ struct FpgaInfo {
 };
 FpgaInfo ReadFpga(const Board& board);
 
-// Board-side settings of what the FPGA reports in its status register.
+// Board-side settings of what the FPGA reports in its status register. The
+// synchronisation inputs follow their receivers (sim/receivers/); setting
+// their ready bits or counts here takes them over from the receivers.
 void SetFpgaPcbVersion(const Board& board, uint8_t pcb_version);
 void SetFpgaReadyBits(const Board& board, uint8_t bits);
 // Sets registers from the board side (measurement results such as the phase

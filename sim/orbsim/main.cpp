@@ -23,6 +23,7 @@ const Subcommand kSubcommands[] = {
     {"journal", orbsim::Journal},   {"events", orbsim::Events},   {"modules", orbsim::Modules},
     {"usb", orbsim::Usb},
     {"link", orbsim::Link},
+    {"receiver", orbsim::Receiver},
 };
 
 const char kHelp[] =
@@ -57,6 +58,15 @@ const char kHelp[] =
     "  link [eth0|eth1 [up|down]]\n"
     "                           show the Ethernet links; pull (down) or plug in (up) the\n"
     "                           cable of eth0 or eth1\n"
+    "  receiver [1|2] [type dcf77|gps|none] [outage now SEC | outage FROM TO | outage off]\n"
+    "           [noise NS] [delay NS] [leap normal|announce|suppress] [sats N] [seed N]\n"
+    "                           show the receivers behind the DCF inputs (2: the receiver,\n"
+    "                           1: the redundancy partner, off), or set input 2 (or the one\n"
+    "                           named): connect a receiver (switched on now), an outage of\n"
+    "                           SEC seconds from now or from FROM to TO (UTC, written\n"
+    "                           YYYY-MM-DDTHH:MM:SS), the RMS jitter and an extra delay of the\n"
+    "                           second marks, a wrong leap announcement, the satellites a\n"
+    "                           GPS receiver reports, the seed of the jitter\n"
     "  usb [plug <folder> | pull]\n"
     "                           show the USB stick; plug a host folder in as the stick\n"
     "                           (/dev/sda1; mounting it copies its files to <root>/mnt,\n"

@@ -31,6 +31,7 @@ int Events(const sim::Board& board, const Args& args);
 int Modules(const sim::Board& board, const Args& args);
 int Usb(const sim::Board& board, const Args& args);
 int Link(const sim::Board& board, const Args& args);
+int Receiver(const sim::Board& board, const Args& args);
 
 // Helpers of the subcommands.
 int UsageError(const std::string& text);
