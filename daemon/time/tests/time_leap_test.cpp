@@ -78,8 +78,13 @@ TEST_F(TimeLeapStepTest, AutomaticModeTakesTheReceiversAnnouncementInTheLastHour
 
   LeapSecondStep(state_, kFirstJuly, 0);
   EXPECT_EQ(Steps().last_seconds, -1);
-  // The automatic mode stays on.
+  // The automatic mode stays on, and midnight read again after the step
+  // back is no second leap.
   EXPECT_EQ(state_.stTime.byLeapMode, LEAP_MODE_AUTO);
+  LeapSecondStep(state_, kFirstJuly - 1, 0);
+  LeapSecondStep(state_, kFirstJuly, 0);
+  EXPECT_EQ(Steps().steps, 1u);
+  EXPECT_FALSE(Logged("Insert leap second wrong mode"));
 }
 
 TEST_F(TimeLeapStepTest, WarningEndsWhenTheModeIsSwitchedOff) {
