@@ -43,8 +43,8 @@ constexpr int64_t kDcf77JitterNs = 1000000;
 constexpr int64_t kGpsDelayNs = 0;
 constexpr int64_t kGpsJitterNs = 20000;
 constexpr uint8_t kGpsSatellites = 8;
-// A second mark arrives within this span after its second edge (delay plus
-// jitter are held to it, so marks never overtake each other).
+// A second mark arrives less than this span from its second edge (delay
+// plus jitter are held to it, so marks never overtake each other).
 constexpr int64_t kMaxMarkDelayNs = 500000000;
 
 // Settings of one input. Instants are true time (clock_state.h TrueNow).

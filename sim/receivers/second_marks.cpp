@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sim/clock/clock_state.h"
+#include "sim/world/world.h"
 
 namespace sim {
 
@@ -16,7 +17,14 @@ uint64_t SplitMix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+// Where in a second of true time the world's UTC seconds begin.
+int64_t EdgePhase() {
+  const int64_t phase = -UtcOfTrue(0);
+  return phase - FloorDiv(phase, kNsPerSec) * kNsPerSec;
+}
+
+// The first edge at or after a true instant.
+int64_t EdgeFrom(int64_t true_ns) { return EdgeAt(true_ns - 1) + 1; }
 
 bool Receiving(const ReceiverSettings& settings) {
   ReceiverType type = TypeOf(settings);
@@ -27,22 +35,28 @@ int64_t OwnDelay(const ReceiverSettings& settings) {
   return TypeOf(settings) == ReceiverType::kDcf77 ? kDcf77DelayNs : kGpsDelayNs;
 }
 
-int64_t FirstEdge(const ReceiverSettings& settings) { return CeilDiv(settings.start_ns, kNsPerSec); }
+int64_t FirstEdge(const ReceiverSettings& settings) { return EdgeFrom(settings.start_ns); }
 
 // Edges lost to the outage: [*first, *last]; empty when last < first.
 void OutageEdges(const ReceiverSettings& settings, int64_t* first, int64_t* last) {
-  *first = CeilDiv(settings.outage_from_ns, kNsPerSec);
-  *last = CeilDiv(settings.outage_to_ns, kNsPerSec) - 1;
+  *first = EdgeFrom(settings.outage_from_ns);
+  *last = EdgeFrom(settings.outage_to_ns) - 1;
   if (settings.outage_from_ns >= settings.outage_to_ns) *last = *first - 1;
 }
 
 // The last edge whose mark time has come at true_ns, received or not.
+// Marks may come early too (|delay| < 0.5 s), so the next edge is looked at.
 int64_t LastEdgeDue(const ReceiverSettings& settings, int input, int64_t true_ns) {
-  int64_t edge = FloorDiv(true_ns, kNsPerSec);
-  return MarkArrival(settings, input, edge) > true_ns ? edge - 1 : edge;
+  int64_t edge = EdgeAt(true_ns) + 1;
+  while (MarkArrival(settings, input, edge) > true_ns) --edge;
+  return edge;
 }
 
 }  // namespace
+
+int64_t EdgeInstant(int64_t edge) { return edge * kNsPerSec + EdgePhase(); }
+
+int64_t EdgeAt(int64_t true_ns) { return FloorDiv(true_ns - EdgePhase(), kNsPerSec); }
 
 int64_t MarkJitter(uint32_t seed, int input, int64_t edge, int64_t rms_ns) {
   if (rms_ns <= 0) return 0;
@@ -60,8 +74,8 @@ int64_t MarkJitter(uint32_t seed, int input, int64_t edge, int64_t rms_ns) {
 int64_t MarkArrival(const ReceiverSettings& settings, int input, int64_t edge) {
   int64_t delay = OwnDelay(settings) + settings.extra_delay_ns +
                   MarkJitter(settings.seed, input, edge, settings.jitter_ns);
-  delay = std::max<int64_t>(0, std::min(delay, kMaxMarkDelayNs - 1));
-  return edge * kNsPerSec + delay;
+  delay = std::max<int64_t>(1 - kMaxMarkDelayNs, std::min(delay, kMaxMarkDelayNs - 1));
+  return EdgeInstant(edge) + delay;
 }
 
 bool MarkReceived(const ReceiverSettings& settings, int64_t edge) {

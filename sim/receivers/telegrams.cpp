@@ -12,13 +12,14 @@ namespace {
 
 constexpr int64_t kDcf77LeapNoticeS = 3600;
 
-int64_t UtcSecondOfEdge(int64_t edge) { return FloorDiv(UtcOfTrue(edge * kNsPerSec), kNsPerSec); }
-int64_t EdgeOfUtcSecond(int64_t utc_s) { return FloorDiv(TrueOfUtc(utc_s * kNsPerSec), kNsPerSec); }
+int64_t UtcSecondOfEdge(int64_t edge) { return FloorDiv(UtcOfTrue(EdgeInstant(edge)), kNsPerSec); }
+int64_t EdgeOfUtcSecond(int64_t utc_s) { return EdgeAt(TrueOfUtc(utc_s * kNsPerSec) + kNsPerSec / 2); }
 
 bool Dcf77Telegram(const ReceiverSettings& settings, int input, int64_t true_ns, int64_t* edge) {
-  int64_t minute = FloorDiv(FloorDiv(UtcOfTrue(true_ns), kNsPerSec), 60) * 60;
+  // The newest minute mark that has arrived (marks come less than 0.5 s from their edge).
+  int64_t minute = FloorDiv(FloorDiv(UtcOfTrue(true_ns), kNsPerSec), 60) * 60 + 60;
   int64_t mark = EdgeOfUtcSecond(minute);
-  if (MarkArrival(settings, input, mark) > true_ns) {
+  while (MarkArrival(settings, input, mark) > true_ns) {
     minute -= 60;
     mark = EdgeOfUtcSecond(minute);
   }
@@ -29,7 +30,7 @@ bool Dcf77Telegram(const ReceiverSettings& settings, int input, int64_t true_ns,
 
 }  // namespace
 
-uint32_t LeapAnnouncement(const ReceiverSettings& settings, int64_t utc_s) {
+uint32_t LeapFlag(const ReceiverSettings& settings, int64_t utc_s, const WorldLeap* next) {
   switch (static_cast<LeapFault>(settings.leap_fault)) {
     case LeapFault::kAnnounce:
       return 1;
@@ -38,10 +39,14 @@ uint32_t LeapAnnouncement(const ReceiverSettings& settings, int64_t utc_s) {
     case LeapFault::kNone:
       break;
   }
-  WorldLeap leap;
-  if (!NextWorldLeap(utc_s, &leap) || leap.utc_s <= utc_s) return 0;
+  if (next == nullptr || next->direction == 0 || next->utc_s <= utc_s) return 0;
   int64_t notice = TypeOf(settings) == ReceiverType::kGps ? kGpsLeapNoticeS : kDcf77LeapNoticeS;
-  return leap.utc_s - utc_s <= notice ? 1 : 0;
+  return next->utc_s - utc_s <= notice ? 1 : 0;
+}
+
+uint32_t LeapAnnouncement(const ReceiverSettings& settings, int64_t utc_s) {
+  WorldLeap leap;
+  return LeapFlag(settings, utc_s, NextWorldLeap(utc_s, &leap) ? &leap : nullptr);
 }
 
 bool LatestTelegram(const ReceiverSettings& settings, int input, int64_t true_ns, int64_t* edge) {

@@ -20,6 +20,7 @@
 
 #include "sim/receivers/dcf_record.h"
 #include "sim/receivers/receiver_settings.h"
+#include "sim/world/world.h"
 
 namespace sim {
 
@@ -34,7 +35,10 @@ bool LatestTelegram(const ReceiverSettings& settings, int input, int64_t true_ns
 DcfRecordFields TelegramRecord(const ReceiverSettings& settings, int64_t edge, int64_t device_ns_at_mark,
                                const SeasonRecord& season);
 
-// The leap flag a receiver of this type sends with the telegram of UTC second utc_s.
+// The leap flag a receiver sends with the telegram of UTC second utc_s when
+// the world's next leap second is `next` (nullptr: none scheduled).
+uint32_t LeapFlag(const ReceiverSettings& settings, int64_t utc_s, const WorldLeap* next);
+// The same with the world's own leap seconds.
 uint32_t LeapAnnouncement(const ReceiverSettings& settings, int64_t utc_s);
 
 }  // namespace sim
