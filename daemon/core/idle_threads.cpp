@@ -9,7 +9,6 @@
 
 namespace {
 
-tstIdleThread gClock{"P_Clock", &nP_ClockWD};
 tstIdleThread gState{"P_State", &nP_StateWD};
 tstIdleThread gTimeChannel1{"P_TimeChannel1", &nP_TimeChannel1_WD};
 tstIdleThread gKaruline1{"P_Karuline1", &nP_Karuline1_WD};
@@ -36,7 +35,6 @@ void* RunIdle(tstIdleThread& thread) {
   return nullptr;
 }
 
-void* P_Clock(void*) { return RunIdle(gClock); }
 void* P_State(void*) { return RunIdle(gState); }
 void* P_DCF_OUT(void*) { return RunIdle(gDCF_OUT); }
 void* P_SNMP(void*) { return RunIdle(gSNMP); }
@@ -72,11 +70,6 @@ int StartChannel(tstIdleThread* thread, pthread_t& handle, void* (*body)(void*),
 int StopChannel(tstIdleThread* thread) { return thread != nullptr ? StopIdleThread(*thread) : 0; }
 
 }  // namespace
-
-int StartClock(pthread_t& thread) {
-  return StartIdleThread(gClock, thread, P_Clock, nullptr, "StartClock: Can't create ClockThread");
-}
-int StopClock() { return StopIdleThread(gClock); }
 
 int StartStateHandler(pthread_t& thread) {
   return StartIdleThread(gState, thread, P_State, nullptr,
