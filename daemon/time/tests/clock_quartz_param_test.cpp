@@ -2,6 +2,7 @@
 // the current record that the time thread hands to the clock discipline.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,12 @@ constexpr const char* kType0File = "[CORE_PARAM]\nfNeutralVoltage=1.2\nlStartInt
 
 class QuartzParamTest : public sim::SimRootTest {
  protected:
+  // The tests lay out the files they need: a default file that the device
+  // root may bring along is removed.
+  void SetUp() override {
+    sim::SimRootTest::SetUp();
+    std::remove(HostPath("/orbapp/bin/coretype000.conf").c_str());
+  }
   // A record full of non-zero bytes, so that a field left unset shows.
   static tstQuartzConfig Dirty() {
     tstQuartzConfig config;
