@@ -31,7 +31,7 @@ void Post(tstTimeState& state) {
   PostTimeSample(work.lOffsetS, work.lOffsetNs, work.byStratum, work.bySource, work.byType);
   work.bPosted = true;
   state.byLastSource = work.bySource;
-  PublishPostedSample();
+  PublishPostedSample(work.bySource, work.byType, work.lOffsetS, work.lOffsetNs);
 }
 
 // The partner's sample of second 1: its telegram, or the phase when the

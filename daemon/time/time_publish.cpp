@@ -54,12 +54,11 @@ void PublishReceiverRecord(const tstDCFRecord& record) {
 
 void PublishLinkRecord(const tstDCFRecord& record) { PublishLong(OFS_TINFO_LINK_LASTTIME, record.lLastGood); }
 
-void PublishPostedSample() {
-  PublishByte(OFS_TINFO_SOURCETYPE, stTimeSample.bySource.load(std::memory_order_relaxed));
-  PublishByte(OFS_TINFO_SAMPLETYPE, stTimeSample.bySampleType.load(std::memory_order_relaxed));
-  PublishLong(OFS_TINFO_OFFSET_S, static_cast<uint32_t>(stTimeSample.lOffsetS.load(std::memory_order_relaxed)));
-  PublishLong(OFS_TINFO_OFFSET_US,
-              static_cast<uint32_t>(stTimeSample.lOffsetNs.load(std::memory_order_relaxed) / kNsPerUs));
+void PublishPostedSample(uint8_t source, uint8_t type, int32_t offsetS, int32_t offsetNs) {
+  PublishByte(OFS_TINFO_SOURCETYPE, source);
+  PublishByte(OFS_TINFO_SAMPLETYPE, type);
+  PublishLong(OFS_TINFO_OFFSET_S, static_cast<uint32_t>(offsetS));
+  PublishLong(OFS_TINFO_OFFSET_US, static_cast<uint32_t>(offsetNs / kNsPerUs));
 }
 
 void PublishNoSample(uint8_t lastSource) {

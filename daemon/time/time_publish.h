@@ -21,8 +21,9 @@ void PublishReceiverRecord(const tstDCFRecord& record);
 // A partner record: OFS_TINFO_LINK_LASTTIME.
 void PublishLinkRecord(const tstDCFRecord& record);
 // The sample just posted to the mailbox: source code, sample type, offset
-// seconds and microseconds.
-void PublishPostedSample();
+// seconds and microseconds (from the values posted: P_Clock may already
+// have emptied the mailbox).
+void PublishPostedSample(uint8_t source, uint8_t type, int32_t offsetS, int32_t offsetNs);
 // No sample in this second: the last source code and sample type 0.
 void PublishNoSample(uint8_t lastSource);
 // A leap second found in the source: its instant as
