@@ -12,6 +12,7 @@
 
 #include "sim/board/board_map.h"
 #include "sim/clock/clock_state.h"
+#include "sim/world/world.h"
 
 namespace sim {
 namespace {
@@ -30,9 +31,7 @@ bool SharedWithHost(const std::string& path) {
 // "2026-12-12T14:49:00.123Z" of the device clock (of the host while the
 // board has no clock yet).
 std::string Timestamp(const Board& board) {
-  ClockParams params;
-  int64_t now = TrueNow();
-  if (ReadClockFile(board.StatePath(kClockFile), &params)) now = DeviceTimeAt(params, now);
+  int64_t now = DeviceTimeAtTrue(board, TrueNow());
   time_t secs = static_cast<time_t>(FloorDiv(now, kNsPerSec));
   int64_t millis = (now - static_cast<int64_t>(secs) * kNsPerSec) / 1000000;
   struct tm tm_utc;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <utility>
 
+#include "sim/clock/clock_inputs.h"
 #include "sim/clock/clock_state.h"
 #include "sim/board/board_state.h"
 #include "sim/receivers/receiver_input.h"
@@ -278,10 +279,13 @@ TimeStepHandler SetTimeStepHandler(TimeStepHandler handler) {
 
 long SwitchTimeBase(const Board& board, long arg) {
   if (arg != 0 && arg != 1) return Fail(EINVAL);
-  LockedState<TimeBaseState> state(board, TimeBaseState::kFile);
-  if (!state.ok()) return Fail(EIO);
-  if (state->enabled != static_cast<uint32_t>(arg)) ++state->switches;
-  state->enabled = static_cast<uint32_t>(arg);
+  {
+    LockedState<TimeBaseState> state(board, TimeBaseState::kFile);
+    if (!state.ok()) return Fail(EIO);
+    if (state->enabled != static_cast<uint32_t>(arg)) ++state->switches;
+    state->enabled = static_cast<uint32_t>(arg);
+  }
+  SyncClockInputs(board);  // the adjust interval acts only while enabled
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "sim/board/gpio.h"
 #include "sim/board/board_state.h"
+#include "sim/clock/clock_inputs.h"
 #include "sim/clock/clock_state.h"
 #include "sim/receivers/receiver_input.h"
 #include "sim/receivers/receiver_settings.h"
@@ -34,6 +35,13 @@ uint8_t RegisterValue(const FpgaState& state, size_t reg) {
   return state.registers[reg];
 }
 
+// Whether registers first .. first + n - 1 include what drives the device
+// clock: the adjust interval (4..7) or the oscillator control word (16, 17).
+bool DrivesClock(size_t first, size_t n) {
+  auto overlaps = [first, n](size_t reg, size_t width) { return first < reg + width && reg < first + n; };
+  return overlaps(kFpgaAdjustIntervalRegister, 4) || overlaps(kFpgaOscillatorRegister, 2);
+}
+
 bool IsReadOnly(size_t reg) {
   return reg == kFpgaStatusRegister ||
          (reg >= kFpgaVersionRegister && reg < kFpgaVersionRegister + kFpgaVersionSize);
@@ -44,17 +52,22 @@ class FpgaSlave : public I2cSlave {
   explicit FpgaSlave(const Board& board) : board_(board) {}
 
   bool Write(const uint8_t* data, size_t n) override {
-    LockedState<FpgaState> state(board_, kFpgaState);
-    if (!state.ok() || !state->configured) return false;
-    if (n == 0) return true;  // address probe
-    if (n < 2) return false;
-    size_t reg = (static_cast<size_t>(data[0]) << 8) | data[1];
-    size_t count = n - 2;
-    if (reg + count > kFpgaRegisterCount) return false;
-    for (size_t i = 0; i < count; ++i) {
-      if (!IsReadOnly(reg + i)) state->registers[reg + i] = data[2 + i];
+    size_t reg = 0;
+    size_t count = 0;
+    {
+      LockedState<FpgaState> state(board_, kFpgaState);
+      if (!state.ok() || !state->configured) return false;
+      if (n == 0) return true;  // address probe
+      if (n < 2) return false;
+      reg = (static_cast<size_t>(data[0]) << 8) | data[1];
+      count = n - 2;
+      if (reg + count > kFpgaRegisterCount) return false;
+      for (size_t i = 0; i < count; ++i) {
+        if (!IsReadOnly(reg + i)) state->registers[reg + i] = data[2 + i];
+      }
+      pointer_ = reg + count;
     }
-    pointer_ = reg + count;
+    if (DrivesClock(reg, count)) SyncClockInputs(board_);
     return true;
   }
 
@@ -102,9 +115,12 @@ int SetFpgaRegisters(const Board& board, uint16_t first, const uint8_t* data, si
   if (first + n > kFpgaRegisterCount) return -1;
   if (first < kFpgaSynchIn1Register + 4 && kFpgaSynchIn1Register < first + n) TakeOverInput(board, 1);
   if (first < kFpgaSynchIn2Register + 4 && kFpgaSynchIn2Register < first + n) TakeOverInput(board, 2);
-  LockedState<FpgaState> state(board, kFpgaState);
-  if (!state.ok()) return -1;
-  std::memcpy(state->registers + first, data, n);
+  {
+    LockedState<FpgaState> state(board, kFpgaState);
+    if (!state.ok()) return -1;
+    std::memcpy(state->registers + first, data, n);
+  }
+  if (DrivesClock(first, n)) SyncClockInputs(board);
   return 0;
 }
 
@@ -122,8 +138,11 @@ uint16_t FpgaOscillatorValue(const Board& board) {
 }
 
 void ResetFpgaRegisters(const Board& board) {
-  LockedState<FpgaState> state(board, kFpgaState);
-  std::memset(state->registers, 0, sizeof(state->registers));
+  {
+    LockedState<FpgaState> state(board, kFpgaState);
+    std::memset(state->registers, 0, sizeof(state->registers));
+  }
+  SyncClockInputs(board);
 }
 
 void UnconfigureFpga(const Board& board) {
@@ -141,6 +160,7 @@ void ConfigureFpga(const Board& board, const FpgaVersionBlock& version) {
     std::memcpy(state->version, version.data(), kFpgaVersionSize);
     std::memset(state->registers, 0, sizeof(state->registers));
   }
+  SyncClockInputs(board);
   SetGpioLevel(board, kGpioFpgaDone, 1);
   board.Event("fpga configured");
 }

@@ -4,6 +4,7 @@
 
 #include "sim/clock/clock_state.h"
 #include "sim/board/board_state.h"
+#include "sim/world/world.h"
 
 namespace sim {
 
@@ -35,6 +36,10 @@ int64_t RtcNanos(const RtcState& s, int64_t host_ns) {
   if (!Running(s)) return s.base_rtc_ns;
   return s.base_rtc_ns + DriftedSpan(host_ns - s.base_host_ns, s.drift_ppb);
 }
+
+// What the chip shows: its count moves with the world's placement, as the
+// device clock does (base_rtc_ns is kept without it).
+int64_t RtcReading(const RtcState& s, int64_t host_ns) { return RtcNanos(s, host_ns) + WorldPlacement(); }
 
 // A board whose clock was never touched runs on host time.
 void Prepare(RtcState& s, int64_t host_ns) {
@@ -77,7 +82,7 @@ void ApplyWrite(RtcState& s, const uint8_t regs[kClockRegisters], const bool tou
   for (size_t reg = 0; reg < 7; ++reg) time_written = time_written || touched[reg];
   if (time_written) {
     // Writing the time restarts the divider: the new second begins now.
-    s.base_rtc_ns = DecodeRtcTime(regs) * kNsPerSec;
+    s.base_rtc_ns = DecodeRtcTime(regs) * kNsPerSec - WorldPlacement();
     s.base_host_ns = host_ns;
     s.day_of_week = regs[3];
   }
@@ -98,7 +103,7 @@ class RtcSlave : public I2cSlave {
     int64_t now = TrueNow();
     Prepare(*state, now);
     uint8_t regs[kClockRegisters];
-    EncodeRegisters(*state, RtcNanos(*state, now), regs);
+    EncodeRegisters(*state, RtcReading(*state, now), regs);
     bool touched[kClockRegisters] = {};
     for (size_t i = 1; i < n; ++i) {
       if (pointer_ < kClockRegisters) {
@@ -116,7 +121,7 @@ class RtcSlave : public I2cSlave {
     int64_t now = TrueNow();
     Prepare(state, now);
     uint8_t regs[kClockRegisters];
-    EncodeRegisters(state, RtcNanos(state, now), regs);
+    EncodeRegisters(state, RtcReading(state, now), regs);
     for (size_t i = 0; i < n; ++i) {
       data[i] = pointer_ < kClockRegisters ? regs[pointer_] : 0;
       pointer_ = (pointer_ + 1) % kRtcRegisterCount;
@@ -164,7 +169,7 @@ RtcStatus ReadRtcStatus(const Board& board) {
   RtcState state = ReadState<RtcState>(board, kRtcState);
   int64_t now = TrueNow();
   Prepare(state, now);
-  int64_t rtc_ns = RtcNanos(state, now);
+  int64_t rtc_ns = RtcReading(state, now);
   RtcStatus status;
   status.seconds = FloorDiv(rtc_ns, kNsPerSec);
   status.nanoseconds = static_cast<int32_t>(rtc_ns - status.seconds * kNsPerSec);
@@ -180,7 +185,7 @@ void SetRtcTime(const Board& board, int64_t seconds, int32_t nanoseconds) {
   LockedState<RtcState> state(board, kRtcState);
   int64_t now = TrueNow();
   Prepare(*state, now);
-  state->base_rtc_ns = seconds * kNsPerSec + nanoseconds;
+  state->base_rtc_ns = seconds * kNsPerSec + nanoseconds - WorldPlacement();
   state->base_host_ns = now;
 }
 

@@ -1,11 +1,9 @@
 // The shared state of the device clock and its arithmetic.
 #include "sim/clock/clock_state.h"
 
-#include <time.h>
-
-#include <cerrno>
-
 #include "sim/board/seq_words.h"
+#include "sim/clock/osc_presets.h"
+#include "sim/clock/wander.h"
 
 namespace sim {
 
@@ -15,39 +13,103 @@ namespace sim {
 struct ClockState::Mapped {
   std::atomic<uint32_t> magic;
   std::atomic<uint32_t> sequence;  // odd while a writer changes the words
-  std::atomic<uint32_t> words[8];
+  std::atomic<uint32_t> words[28];
 };
 
 namespace {
 
-constexpr uint32_t kMagic = 0x4b434c31;  // "KCL1"
-constexpr size_t kWords = 8;
+constexpr uint32_t kMagic = 0x4b434c32;        // "KCL2"
+constexpr uint32_t kFirstMagic = 0x4b434c31;   // "KCL1": offset, ppb frequency and slew only
+constexpr size_t kWords = 28;
 constexpr size_t kWriterSlot = 0;
+// A reader rebases the clock when the wander since the last change spans
+// more knots than this, so that no reading integrates a long stretch.
+constexpr int64_t kCheckpointKnots = 16;
 
-void Put64(uint32_t* words, int64_t value) {
-  uint64_t bits = static_cast<uint64_t>(value);
-  words[0] = static_cast<uint32_t>(bits);
-  words[1] = static_cast<uint32_t>(bits >> 32);
-}
+class Packer {
+ public:
+  explicit Packer(uint32_t* words) : words_(words) {}
+  void Put32(uint32_t value) { words_[at_++] = value; }
+  void Put64(int64_t value) {
+    uint64_t bits = static_cast<uint64_t>(value);
+    Put32(static_cast<uint32_t>(bits));
+    Put32(static_cast<uint32_t>(bits >> 32));
+  }
 
-int64_t Get64(const uint32_t* words) {
-  return static_cast<int64_t>(static_cast<uint64_t>(words[1]) << 32 | words[0]);
-}
+ private:
+  uint32_t* words_;
+  size_t at_ = 0;
+};
 
-void Pack(const ClockParams& params, uint32_t* words) {
-  Put64(words + 0, params.ref_dev_ns);
-  Put64(words + 2, params.ref_true_ns);
-  Put64(words + 4, params.freq_ppb);
-  Put64(words + 6, params.slew_ns);
+class Unpacker {
+ public:
+  explicit Unpacker(const uint32_t* words) : words_(words) {}
+  uint32_t Get32() { return words_[at_++]; }
+  int64_t Get64() {
+    uint64_t low = Get32();
+    uint64_t high = Get32();
+    return static_cast<int64_t>(high << 32 | low);
+  }
+
+ private:
+  const uint32_t* words_;
+  size_t at_ = 0;
+};
+
+void Pack(const ClockParams& p, uint32_t* words) {
+  Packer out(words);
+  out.Put64(p.ref_dev_ns);
+  out.Put64(p.ref_dev_atto);
+  out.Put64(p.ref_true_ns);
+  out.Put64(p.set_freq);
+  out.Put64(p.slew_ns);
+  out.Put32(static_cast<uint32_t>(p.adjust_interval));
+  out.Put32(p.time_base_enabled);
+  out.Put32(p.osc_word);
+  out.Put32(p.osc.type);
+  out.Put64(p.osc.base);
+  out.Put64(p.osc.per_volt);
+  out.Put32(static_cast<uint32_t>(p.osc.neutral_uv));
+  out.Put64(p.osc.wander);
+  out.Put64(static_cast<int64_t>(p.osc.seed));
+  out.Put64(p.osc.aging_per_day);
+  out.Put64(p.osc.aging_origin_ns);
+  out.Put32(0);
 }
 
 ClockParams Unpack(const uint32_t* words) {
-  ClockParams params;
-  params.ref_dev_ns = Get64(words + 0);
-  params.ref_true_ns = Get64(words + 2);
-  params.freq_ppb = Get64(words + 4);
-  params.slew_ns = Get64(words + 6);
-  return params;
+  Unpacker in(words);
+  ClockParams p;
+  p.ref_dev_ns = in.Get64();
+  p.ref_dev_atto = in.Get64();
+  p.ref_true_ns = in.Get64();
+  p.set_freq = in.Get64();
+  p.slew_ns = in.Get64();
+  p.adjust_interval = static_cast<int32_t>(in.Get32());
+  p.time_base_enabled = in.Get32();
+  p.osc_word = static_cast<uint16_t>(in.Get32());
+  p.osc.type = in.Get32();
+  p.osc.base = in.Get64();
+  p.osc.per_volt = in.Get64();
+  p.osc.neutral_uv = static_cast<int32_t>(in.Get32());
+  p.osc.wander = in.Get64();
+  p.osc.seed = static_cast<uint64_t>(in.Get64());
+  p.osc.aging_per_day = in.Get64();
+  p.osc.aging_origin_ns = in.Get64();
+  return p;
+}
+
+// A clock file of the first layout: its offset, frequency and slew, with an
+// ideal oscillator (the clock ran without one).
+ClockParams UnpackFirstLayout(const uint32_t* words) {
+  Unpacker in(words);
+  ClockParams p;
+  p.ref_dev_ns = in.Get64();
+  p.ref_true_ns = in.Get64();
+  p.set_freq = in.Get64() * kFreqPerPpb;
+  p.slew_ns = in.Get64();
+  p.osc.type = kIdealOscType;
+  return p;
 }
 
 void Store(ClockState::Mapped* mapped, const ClockParams& params) {
@@ -60,6 +122,7 @@ ClockParams FreshClock() {
   ClockParams params;
   params.ref_true_ns = TrueNow();
   params.ref_dev_ns = params.ref_true_ns;
+  params.osc = DefaultOscModel(params.ref_true_ns);
   return params;
 }
 
@@ -75,12 +138,36 @@ ClockParams LoadFrom(ClockState::Mapped* mapped, SharedMapping& mapping) {
   return Unpack(words);
 }
 
+// The phase of the frequency error from `from` to `to` (from <= to).
+FineNs ErrorPhase(const ClockParams& p, int64_t from, int64_t to) {
+  FineNs phase = PhaseOf(p.set_freq + TimeBaseFrequency(p.adjust_interval, p.time_base_enabled != 0),
+                         to - from);
+  phase += OscPhase(p.osc, p.osc_word, from, to);
+  return phase;
+}
+
 }  // namespace
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
+}
+
+int64_t TimeBaseFrequency(int32_t adjust_interval, bool enabled) {
+  uint32_t bits = static_cast<uint32_t>(adjust_interval);
+  int64_t interval = static_cast<int64_t>(bits & 0x7FFFFFFFu);
+  if (!enabled || interval == 0) return 0;
+  int64_t rate = kFreqOne / interval;
+  return (bits & 0x80000000u) != 0 ? rate : -rate;
+}
+
+FrequencyParts FrequencyAt(const ClockParams& params, int64_t true_ns) {
+  FrequencyParts parts;
+  parts.oscillator = OscErrorAt(params.osc, params.osc_word, true_ns);
+  parts.time_base = TimeBaseFrequency(params.adjust_interval, params.time_base_enabled != 0);
+  parts.set = params.set_freq;
+  return parts;
 }
 
 int64_t SlewAppliedAt(const ClockParams& params, int64_t true_ns) {
@@ -92,18 +179,27 @@ int64_t SlewAppliedAt(const ClockParams& params, int64_t true_ns) {
   return params.slew_ns < 0 ? -budget : budget;
 }
 
+FineNs DeviceFineTimeAt(const ClockParams& params, int64_t true_ns) {
+  FineNs device;
+  device.ns = params.ref_dev_ns + (true_ns - params.ref_true_ns) + SlewAppliedAt(params, true_ns);
+  device.atto = params.ref_dev_atto;
+  if (true_ns >= params.ref_true_ns) {
+    device += ErrorPhase(params, params.ref_true_ns, true_ns);
+  } else {
+    device += -ErrorPhase(params, true_ns, params.ref_true_ns);
+  }
+  return device;
+}
+
 int64_t DeviceTimeAt(const ClockParams& params, int64_t true_ns) {
-  int64_t elapsed = true_ns - params.ref_true_ns;
-  // elapsed * ppb / 1e9 without overflow for spans of years
-  int64_t secs = elapsed / kNsPerSec;
-  int64_t rest = elapsed % kNsPerSec;
-  int64_t drift = secs * params.freq_ppb + rest * params.freq_ppb / kNsPerSec;
-  return params.ref_dev_ns + elapsed + drift + SlewAppliedAt(params, true_ns);
+  return DeviceFineTimeAt(params, true_ns).ns;
 }
 
 ClockParams Rebase(const ClockParams& params, int64_t true_ns) {
   ClockParams moved = params;
-  moved.ref_dev_ns = DeviceTimeAt(params, true_ns);
+  FineNs device = DeviceFineTimeAt(params, true_ns);
+  moved.ref_dev_ns = device.ns;
+  moved.ref_dev_atto = device.atto;
   moved.slew_ns = params.slew_ns - SlewAppliedAt(params, true_ns);
   moved.ref_true_ns = true_ns;
   return moved;
@@ -111,26 +207,14 @@ ClockParams Rebase(const ClockParams& params, int64_t true_ns) {
 
 int64_t TrueSpanOf(const ClockParams& params, int64_t device_ns) {
   if (device_ns <= 0) return 0;
-  double rate = 1.0 + static_cast<double>(params.freq_ppb) / 1e9;
+  double error = static_cast<double>(FrequencyAt(params, params.ref_true_ns).Total());
+  double rate = 1.0 + error / static_cast<double>(kFreqOne);
   if (rate <= 0.0) return device_ns;
   return static_cast<int64_t>(static_cast<double>(device_ns) / rate);
 }
 
-int64_t TrueNow() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * kNsPerSec + ts.tv_nsec;
-}
-
-void SleepTrue(int64_t true_ns) {
-  if (true_ns <= 0) return;
-  timespec until;
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  int64_t end = static_cast<int64_t>(until.tv_sec) * kNsPerSec + until.tv_nsec + true_ns;
-  until.tv_sec = static_cast<time_t>(end / kNsPerSec);
-  until.tv_nsec = static_cast<long>(end % kNsPerSec);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+bool WantsCheckpoint(const ClockParams& params, int64_t true_ns) {
+  return params.osc.wander != 0 && true_ns - params.ref_true_ns > kCheckpointKnots * kWanderKnotNs;
 }
 
 bool ReadClockFile(const std::string& path, ClockParams* params) {
@@ -138,7 +222,14 @@ bool ReadClockFile(const std::string& path, ClockParams* params) {
       SharedMapping::Open(path, sizeof(ClockState::Mapped), 1, false);
   if (!mapping) return false;
   auto* mapped = static_cast<ClockState::Mapped*>(mapping->data());
-  if (mapped->magic.load(std::memory_order_acquire) != kMagic) return false;
+  uint32_t magic = mapped->magic.load(std::memory_order_acquire);
+  if (magic == kFirstMagic) {
+    uint32_t words[kWords];
+    SeqLockedRead(mapped->words, kWords, words);
+    *params = UnpackFirstLayout(words);
+    return true;
+  }
+  if (magic != kMagic) return false;
   *params = LoadFrom(mapped, *mapping);
   return true;
 }
@@ -150,8 +241,15 @@ ClockState::ClockState(const std::string& path)
   mapped_ = static_cast<Mapped*>(mapping_->data());
   if (mapped_->magic.load(std::memory_order_acquire) != kMagic) {
     SlotLock lock(*mapping_, kWriterSlot);
-    if (mapped_->magic.load(std::memory_order_relaxed) != kMagic) {
-      Store(mapped_, FreshClock());
+    uint32_t magic = mapped_->magic.load(std::memory_order_relaxed);
+    if (magic != kMagic) {
+      ClockParams params = FreshClock();
+      if (magic == kFirstMagic) {
+        uint32_t words[kWords];
+        SeqLockedRead(mapped_->words, kWords, words);
+        params = UnpackFirstLayout(words);
+      }
+      Store(mapped_, params);
       mapped_->magic.store(kMagic, std::memory_order_release);
     }
   }

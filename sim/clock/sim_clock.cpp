@@ -1,8 +1,10 @@
 // The device clock: system time of the simulated board derived from the
-// host's time through the shared clock state.
+// world's true time through the shared clock state.
 #include "sim/clock/sim_clock.h"
 
 #include <cerrno>
+
+#include "sim/world/utc_scale.h"
 
 namespace sim {
 namespace {
@@ -19,9 +21,30 @@ void ToTimespec(int64_t ns, timespec* ts) {
 
 }  // namespace
 
-SimClock::SimClock(const Board& board) : state_(board.StatePath(kClockFile)) {}
+SimClock::SimClock(const Board& board)
+    : state_(board.StatePath(kClockFile)), world_(board.StatePath(kWorldFile)) {}
 
-int64_t SimClock::NowNs() { return DeviceTimeAt(state_.Load(), TrueNow()); }
+ClockParams SimClock::ParamsFor(int64_t true_ns) {
+  ClockParams params = state_.Load();
+  if (!WantsCheckpoint(params, true_ns)) return params;
+  state_.Update([true_ns](ClockParams& p) {
+    if (WantsCheckpoint(p, true_ns)) p = Rebase(p, true_ns);
+  });
+  return state_.Load();
+}
+
+void SimClock::Change(const std::function<void(ClockParams&)>& change) {
+  int64_t now = world_.TrueNow();
+  state_.Update([&](ClockParams& params) {
+    params = Rebase(params, now);
+    change(params);
+  });
+}
+
+int64_t SimClock::NowNs() {
+  int64_t now = world_.TrueNow();
+  return DeviceTimeAt(ParamsFor(now), now) + world_.Load().placement_ns;
+}
 
 void SimClock::Now(timespec* ts) { ToTimespec(NowNs(), ts); }
 
@@ -31,18 +54,16 @@ int SimClock::Set(const timespec& ts) {
     return -1;
   }
   int64_t target = static_cast<int64_t>(ts.tv_sec) * kNsPerSec + ts.tv_nsec;
-  state_.Update([target](ClockParams& params) {
-    params = Rebase(params, TrueNow());
-    params.ref_dev_ns = target;
+  int64_t placement = world_.Load().placement_ns;
+  Change([target, placement](ClockParams& params) {
+    params.ref_dev_ns = target - placement;
+    params.ref_dev_atto = 0;
   });
   return 0;
 }
 
 int SimClock::Step(int64_t delta_ns) {
-  state_.Update([delta_ns](ClockParams& params) {
-    params = Rebase(params, TrueNow());
-    params.ref_dev_ns += delta_ns;
-  });
+  Change([delta_ns](ClockParams& params) { params.ref_dev_ns += delta_ns; });
   return 0;
 }
 
@@ -52,8 +73,7 @@ int SimClock::AdjTime(const timeval* delta, timeval* olddelta) {
     return -1;
   }
   int64_t remaining = 0;
-  state_.Update([delta, &remaining](ClockParams& params) {
-    params = Rebase(params, TrueNow());
+  Change([delta, &remaining](ClockParams& params) {
     remaining = params.slew_ns;
     if (delta != nullptr) {
       params.slew_ns = (static_cast<int64_t>(delta->tv_sec) * 1000000 + delta->tv_usec) * kNsPerUs;
@@ -68,7 +88,8 @@ int SimClock::AdjTime(const timeval* delta, timeval* olddelta) {
   return 0;
 }
 
-void SimClock::Monotonic(timespec* ts) { clock_gettime(CLOCK_MONOTONIC, ts); }
+// True time never jumps and runs at the world's speed.
+void SimClock::Monotonic(timespec* ts) { ToTimespec(world_.TrueNow(), ts); }
 
 void SimClock::SleepFor(int64_t ns) {
   // A span: a step of the device clock meanwhile does not stretch it.
@@ -90,27 +111,33 @@ void SimClock::SleepUntilInSecond(int64_t position_ns) {
   }
 }
 
-void SimClock::SetFrequencyPpb(int64_t ppb) {
-  state_.Update([ppb](ClockParams& params) {
-    params = Rebase(params, TrueNow());
-    params.freq_ppb = ppb;
-  });
+void SimClock::SetFrequencyPpb(int64_t ppb) { SetFrequency(ppb * kFreqPerPpb); }
+
+void SimClock::SetFrequency(int64_t freq) {
+  Change([freq](ClockParams& params) { params.set_freq = freq; });
 }
 
 void SimClock::SetOffsetFromTrue(int64_t offset_ns) {
-  state_.Update([offset_ns](ClockParams& params) {
-    params = Rebase(params, TrueNow());
+  Change([offset_ns](ClockParams& params) {
     params.ref_dev_ns = params.ref_true_ns + offset_ns;
+    params.ref_dev_atto = 0;
   });
+}
+
+void SimClock::SetOscillator(const OscModel& model) {
+  Change([&model](ClockParams& params) { params.osc = model; });
 }
 
 ClockReading SimClock::Read() {
   ClockReading reading;
-  reading.params = state_.Load();
-  reading.true_ns = TrueNow();
-  reading.device_ns = DeviceTimeAt(reading.params, reading.true_ns);
+  reading.true_ns = world_.TrueNow();
+  reading.params = ParamsFor(reading.true_ns);
+  WorldParams world = world_.Load();
+  reading.device_ns = DeviceTimeAt(reading.params, reading.true_ns) + world.placement_ns;
+  reading.utc_ns = UtcOfScale(world.leaps, world.leap_count, reading.true_ns + world.placement_ns);
   reading.slew_remaining_ns =
       reading.params.slew_ns - SlewAppliedAt(reading.params, reading.true_ns);
+  reading.frequency = FrequencyAt(reading.params, reading.true_ns);
   return reading;
 }
 

@@ -8,6 +8,7 @@
 #include "sim/board/board.h"
 #include "sim/root/file_util.h"
 #include "sim/orbsim/orbsim_commands.h"
+#include "sim/world/world_binding.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ const Subcommand kSubcommands[] = {
     {"journal", orbsim::Journal},   {"events", orbsim::Events},   {"modules", orbsim::Modules},
     {"usb", orbsim::Usb},
     {"link", orbsim::Link},
+    {"world", orbsim::World},       {"osc", orbsim::Osc},
     {"receiver", orbsim::Receiver},
 };
 
@@ -49,9 +51,23 @@ const char kHelp[] =
     "                           show the RTC chip; set its drift, raise the oscillator-fail\n"
     "                           flag (--stall: the oscillator stops as well), set the\n"
     "                           calibration field (0..63)\n"
-    "  clock [--offset SEC] [--freq PPB]\n"
-    "                           show the device clock; set its offset from the host's\n"
-    "                           time or its frequency error (the host clock is untouched)\n"
+    "  clock [--offset SEC] [--freq PPB] [--ns]\n"
+    "                           show the device clock (offset from the world's UTC,\n"
+    "                           frequency error by part); set its offset from the world's\n"
+    "                           time or a frequency error of its own (the host clock is\n"
+    "                           untouched); --ns: print only the offset from UTC in ns\n"
+    "  world                    show the world: UTC, true time, placement, speed, leap seconds\n"
+    "  world set YYYY-MM-DDTHH:MM:SS[.fff]Z\n"
+    "                           place the world at that UTC instant (the device clock and\n"
+    "                           the RTC keep their offset from UTC)\n"
+    "  world speed X            let true time run X times as fast as the host's (0.001..10000)\n"
+    "  world leap YYYY-MM-DDT00:00:00Z +1|-1|0\n"
+    "                           a leap second at the end of the UTC day before that instant\n"
+    "                           (+1 inserted 23:59:60, -1 23:59:59 skipped, 0 none)\n"
+    "  osc                      show the oscillator model and its frequency error now\n"
+    "  osc type tcxo|ocxo|ideal choose a model (tcxo: quartz type 0, ocxo: type 1)\n"
+    "  osc set KEY=VALUE ...    change the model: base=PPB dpv=PPB (per volt) neutral=V\n"
+    "                           wander=PPB (about a day's change) aging=PPB (per day) seed=N\n"
     "  journal                  print the journal of the commands the device ran\n"
     "  events                   print the board's event log\n"
     "  modules                  list the loaded kernel modules\n"
@@ -110,6 +126,7 @@ int main(int argc, char** argv) {
                    root.c_str());
       return orbsim::kFailed;
     }
+    sim::WorldBinding world(root);  // the board's true time is its world's
     return subcommand.run(board, args);
   }
   return orbsim::UsageError("unknown command '" + name + "' (see orbsim --help)");

@@ -31,6 +31,8 @@ int Events(const sim::Board& board, const Args& args);
 int Modules(const sim::Board& board, const Args& args);
 int Usb(const sim::Board& board, const Args& args);
 int Link(const sim::Board& board, const Args& args);
+int World(const sim::Board& board, const Args& args);
+int Osc(const sim::Board& board, const Args& args);
 int Receiver(const sim::Board& board, const Args& args);
 
 // Helpers of the subcommands.
@@ -38,5 +40,9 @@ int UsageError(const std::string& text);
 bool ParseInt(const std::string& text, long long min, long long max, long long* value);
 bool ParseNumber(const std::string& text, double* value);
 std::string FormatUtc(int64_t seconds, int64_t nanoseconds);
+// "2027-03-28T00:58:00Z" (optionally with a fraction of a second) as ns.
+bool ParseUtc(const std::string& text, int64_t* utc_ns);
+// A frequency in 1e-18 as "+1.234000 ppb".
+std::string FormatPpb(int64_t freq);
 
 }  // namespace orbsim

@@ -18,6 +18,8 @@
 #include "sim/clock/clock_state.h"
 #include "sim/root/boot_record.h"
 #include "sim/root/file_util.h"
+#include "sim/root/quartz_files.h"
+#include "sim/world/world_state.h"
 #include "src/proddata/prod_data.h"
 
 namespace sim {
@@ -122,9 +124,11 @@ int InitRoot(const std::string& root, const RootOptions& options) {
   SetRtcTime(board, FloorDiv(now, kNsPerSec),
              static_cast<int32_t>(now - FloorDiv(now, kNsPerSec) * kNsPerSec));
   if (!InitInstallation(board)) return Refuse(root, "cannot write the installation files");
+  if (!InstallQuartzFiles(board)) return Refuse(root, "cannot write the quartz parameter files");
   if (!InitNetworkState(board)) return Refuse(root, "cannot write the network state");
   if (LayoutGpio(board) != 0) return Refuse(root, "cannot lay out the GPIO lines");
   if (LayoutAdc(board) != 0) return Refuse(root, "cannot set the A/D converter inputs");
+  WorldState world(board.StatePath(kWorldFile));  // a world at host time
   ClockState clock(board.StatePath(kClockFile));  // a fresh clock at host time
   if (!clock.Shared()) return Refuse(root, "cannot create the device clock");
   RecordBoot(board);

@@ -8,13 +8,14 @@
 #include "sim/clock/sim_clock.h"
 #include "sim/shell/sim_commands.h"
 #include "sim/root/sim_io.h"
+#include "sim/world/world_binding.h"
 
 namespace sim {
 namespace {
 
 class SimBackend : public plat::Backend {
  public:
-  explicit SimBackend(const std::string& root) : board_(root) {
+  explicit SimBackend(const std::string& root) : board_(root), world_(root) {
     name = "sim";
     auto clock = std::make_unique<SimClock>(board_);
     SimClock* device_clock = clock.get();
@@ -36,6 +37,7 @@ class SimBackend : public plat::Backend {
 
  private:
   Board board_;
+  WorldBinding world_;  // the root's world is the process's while the backend lives
 };
 
 // A write to the time device moves the clock of the device written to.

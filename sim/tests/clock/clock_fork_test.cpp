@@ -18,12 +18,12 @@ class ClockForkTest : public SimRootTest {};
 TEST_F(ClockForkTest, ForkedWritersExcludeEachOther) {
   ClockState clock(Root() + "/shared-clock");
   ASSERT_TRUE(clock.Shared());
-  clock.Update([](ClockParams& params) { params.freq_ppb = 0; });
+  clock.Update([](ClockParams& params) { params.set_freq = 0; });
   constexpr int kChildren = 3;
   constexpr int64_t kIncrements = 3000;
   auto count = [&clock] {
     for (int64_t i = 0; i < kIncrements; ++i) {
-      clock.Update([](ClockParams& params) { params.freq_ppb += 1; });
+      clock.Update([](ClockParams& params) { params.set_freq += 1; });
     }
   };
   std::vector<pid_t> children;
@@ -42,7 +42,7 @@ TEST_F(ClockForkTest, ForkedWritersExcludeEachOther) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_EQ(clock.Load().freq_ppb, (kChildren + 1) * kIncrements);
+  EXPECT_EQ(clock.Load().set_freq, (kChildren + 1) * kIncrements);
 }
 
 }  // namespace

@@ -17,13 +17,13 @@ ClockParams Change(int64_t k) {
   ClockParams params;
   params.ref_dev_ns = k * 0x100000001;
   params.ref_true_ns = -k * 0x100000003;
-  params.freq_ppb = k;
+  params.set_freq = k;
   params.slew_ns = k * 0x200000005;
   return params;
 }
 
 bool Whole(const ClockParams& params) {
-  const ClockParams expected = Change(params.freq_ppb);
+  const ClockParams expected = Change(params.set_freq);
   return params.ref_dev_ns == expected.ref_dev_ns && params.ref_true_ns == expected.ref_true_ns &&
          params.slew_ns == expected.slew_ns;
 }
@@ -62,7 +62,7 @@ TEST_F(ClockStateTest, ReadersSeeOnlyWholeChanges) {
   EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
   const ClockParams last = readers.Load();
   EXPECT_TRUE(Whole(last));
-  EXPECT_EQ(last.freq_ppb, kChanges);
+  EXPECT_EQ(last.set_freq, kChanges);
 }
 
 }  // namespace

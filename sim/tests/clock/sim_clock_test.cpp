@@ -10,6 +10,7 @@
 #include "platform/commands.h"
 #include "platform/io.h"
 #include "sim/clock/clock_state.h"
+#include "sim/clock/osc_presets.h"
 #include "sim/root/sim_backend.h"
 #include "sim/clock/sim_clock.h"
 #include "sim/testing/sim_root.h"
@@ -49,7 +50,7 @@ TEST(ClockArithmeticTest, DeviceTimeFollowsFrequencyAndSlew) {
        int64_t{315360000} * kSec + int64_t{315360000} * 1000},
   };
   for (const Case& c : kCases) {
-    params.freq_ppb = c.freq_ppb;
+    params.set_freq = c.freq_ppb * kFreqPerPpb;
     params.slew_ns = c.slew_ns;
     EXPECT_EQ(DeviceTimeAt(params, params.ref_true_ns + c.elapsed_ns) - params.ref_dev_ns,
               c.expected_dev_ns)
@@ -61,7 +62,7 @@ TEST(ClockArithmeticTest, RebaseKeepsTheTimeAndTheRemainingSlew) {
   ClockParams params;
   params.ref_true_ns = 0;
   params.ref_dev_ns = 100 * kSec;
-  params.freq_ppb = 2000;
+  params.set_freq = 2000 * kFreqPerPpb;
   params.slew_ns = 2000000;
   ClockParams moved = Rebase(params, 3 * kSec);
   EXPECT_EQ(moved.ref_true_ns, 3 * kSec);
@@ -73,7 +74,17 @@ TEST(ClockArithmeticTest, RebaseKeepsTheTimeAndTheRemainingSlew) {
   EXPECT_EQ(FloorDiv(kSec, kSec), 1);
 }
 
-class SimClockTest : public SimRootTest {};
+// An ideal oscillator and no offset: the device clock runs at true time
+// unless a test changes it.
+class SimClockTest : public SimRootTest {
+ protected:
+  void SetUp() override {
+    SimRootTest::SetUp();
+    SimClock clock(board());
+    clock.SetOscillator(FindOscPreset("ideal")->model);
+    clock.SetOffsetFromTrue(0);
+  }
+};
 
 TEST_F(SimClockTest, FreshClockRunsAtHostTime) {
   SimClock clock(board());
@@ -96,7 +107,7 @@ TEST_F(SimClockTest, SettingTheDeviceClockLeavesTheHostClockAlone) {
 // Offset of the device clock from true time while it runs at the true rate.
 int64_t OffsetOf(SimClock& clock) {
   ClockParams params = clock.Read().params;
-  EXPECT_EQ(params.freq_ppb, 0);
+  EXPECT_EQ(params.set_freq, 0);
   EXPECT_EQ(params.slew_ns, 0);
   return params.ref_dev_ns - params.ref_true_ns;
 }
@@ -157,7 +168,7 @@ TEST_F(SimClockTest, ProcessesOfOneDeviceShareTheClock) {
   EXPECT_GT(theirs.NowNs() - HostNow(), year - kSlack);
 
   theirs.SetFrequencyPpb(-12345);
-  EXPECT_EQ(mine.Read().params.freq_ppb, -12345);
+  EXPECT_EQ(mine.Read().params.set_freq, -12345 * kFreqPerPpb);
   // A program started later sees the same clock.
   SimClock later(board());
   EXPECT_EQ(later.Read().params.ref_dev_ns, mine.Read().params.ref_dev_ns);

@@ -47,7 +47,7 @@ TEST_F(OrbsimTest, RootFromTheEnvironmentAndClockSettings) {
   std::string out;
   ASSERT_EQ(Run("clock --offset -86400 --freq 2500", &out), 0) << out;
   ClockReading reading = SimClock(board()).Read();
-  EXPECT_EQ(reading.params.freq_ppb, 2500);
+  EXPECT_EQ(reading.params.set_freq, 2500 * kFreqPerPpb);
   EXPECT_LT(reading.device_ns - reading.true_ns, -86399 * kNsPerSec);
   EXPECT_GT(reading.device_ns - reading.true_ns, -86401 * kNsPerSec);
   EXPECT_EQ(Run("adc 2 1500", &out), 0);
