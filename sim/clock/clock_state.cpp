@@ -24,7 +24,7 @@ constexpr size_t kWords = 28;
 constexpr size_t kWriterSlot = 0;
 // A reader rebases the clock when the wander since the last change spans
 // more knots than this, so that no reading integrates a long stretch.
-constexpr int64_t kCheckpointKnots = 16;
+constexpr int64_t kCheckpointKnots = 2;
 
 class Packer {
  public:
