@@ -158,8 +158,12 @@ int64_t TimeBaseFrequency(int32_t adjust_interval, bool enabled) {
   uint32_t bits = static_cast<uint32_t>(adjust_interval);
   int64_t interval = static_cast<int64_t>(bits & 0x7FFFFFFFu);
   if (!enabled || interval == 0) return 0;
-  int64_t rate = kFreqOne / interval;
-  return (bits & 0x80000000u) != 0 ? rate : -rate;
+  // The interval is counted in the time base's own nanoseconds: gaining 1 ns
+  // in every `interval` it counts, it counts `interval` while interval - 1
+  // pass (losing: interval + 1 pass), so each of its seconds holds exactly
+  // 1e9 / interval ns of adjustment. Interval 1 with gain doubles the rate.
+  if ((bits & 0x80000000u) != 0) return interval == 1 ? kFreqOne : kFreqOne / (interval - 1);
+  return -(kFreqOne / (interval + 1));
 }
 
 FrequencyParts FrequencyAt(const ClockParams& params, int64_t true_ns) {

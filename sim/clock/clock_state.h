@@ -10,7 +10,8 @@
 // The frequency error has three parts: the oscillator (oscillator.h, with
 // the control word of FPGA register 16), the time base's adjust interval
 // (FPGA register 4: it gains, bit 31 set, or loses 1 ns every `interval` ns
-// while the kernel time base is enabled) and an error set from the board
+// it counts, i.e. 1e9 / interval ns per second of device time, while the
+// kernel time base is enabled) and an error set from the board
 // side (orbsim clock --freq). The slew progress is the part of slew_ns that
 // adjtime(2) semantics have applied since ref_true (500 ppm until it is used
 // up). Every change of a part rebases the state at that instant, so the

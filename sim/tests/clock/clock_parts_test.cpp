@@ -20,25 +20,34 @@ constexpr int64_t kSec = kNsPerSec;
 // Sum of 64 knots of the wander of seed 1 (20 ppb) from knot 27000000.
 constexpr int64_t kWanderSumSeed1 = 3975773685885;
 
-TEST(ClockPartsTest, AdjustIntervalGainsOrLosesOneNsPerInterval) {
+// The interval counts the time base's own nanoseconds: each second of device
+// time holds 1e9 / interval ns of adjustment, which is what the clock
+// discipline programs for a second (a 50 ms catch-up second is 50 ms, not
+// 52.6 ms as it would be with the interval counted in true time).
+TEST(ClockPartsTest, AdjustIntervalGainsOrLosesOneNsPerIntervalOfDeviceTime) {
   struct Case {
     uint32_t reg;
     bool enabled;
-    int64_t gain_in_10s;  // ns
+    int64_t true_span;    // ns of true time ...
+    int64_t device_span;  // ... that the device counts
   } const kCases[] = {
-      {0x80000000u | 1000u, true, 10000000},   // gains 1 ns every 1000 ns
-      {1000u, true, -10000000},                // loses
-      {0x80000000u | 20u, true, 500000000},    // 50 ms per second
-      {3u, true, -3333333334},                // rounded down
-      {0x80000000u | 1000u, false, 0},         // the time base is off
-      {0u, true, 0},                           // no adjustment
-      {0x80000000u, true, 0},
+      {0x80000000u | 1000u, true, 9990000000, 10 * kSec},   // gains 10 ms in 10 device seconds
+      {1000u, true, 10010000000, 10 * kSec},                // loses 10 ms
+      {0x80000000u | 20u, true, 9500000000, 10 * kSec},     // 50 ms per device second
+      {20u, true, 10500000000, 10 * kSec},                  // -50 ms per device second
+      {4u, true, 12500000000, 10 * kSec},                   // -250 ms per device second
+      {0x80000000u | 1u, true, 5 * kSec, 10 * kSec},        // the fastest: twice the pace
+      {0x80000000u | 1000u, false, 10 * kSec, 10 * kSec},   // the time base is off
+      {0u, true, 10 * kSec, 10 * kSec},                     // no adjustment
+      {0x80000000u, true, 10 * kSec, 10 * kSec},
   };
   for (const Case& c : kCases) {
     ClockParams params;
     params.adjust_interval = static_cast<int32_t>(c.reg);
     params.time_base_enabled = c.enabled ? 1 : 0;
-    EXPECT_EQ(DeviceTimeAt(params, 10 * kSec) - 10 * kSec, c.gain_in_10s) << std::hex << c.reg;
+    // The frequency is a whole number of 1e-18 units: at most a ns off.
+    EXPECT_NEAR(static_cast<double>(DeviceTimeAt(params, c.true_span)), static_cast<double>(c.device_span), 1.0)
+        << std::hex << c.reg;
   }
 }
 
@@ -138,12 +147,12 @@ TEST_F(ClockInputsTest, AdjustIntervalActsWhileTheTimeBaseIsEnabled) {
   EXPECT_EQ(clock.Read().frequency.time_base, 0);
   ASSERT_EQ(SwitchTimeBase(board(), 1), 0);
   ClockReading reading = clock.Read();
-  EXPECT_EQ(reading.frequency.time_base, kFreqOne / 1000);
+  EXPECT_EQ(reading.frequency.time_base, kFreqOne / 999);
   EXPECT_EQ(reading.params.adjust_interval, static_cast<int32_t>(0x80000000u | 1000u));
   int64_t before = reading.params.ref_dev_ns;
   WriteInterval(1000u);
   reading = clock.Read();
-  EXPECT_EQ(reading.frequency.time_base, -kFreqOne / 1000);
+  EXPECT_EQ(reading.frequency.time_base, -kFreqOne / 1001);
   EXPECT_GT(reading.params.ref_dev_ns, before);  // rebased: the gain so far is kept
   ASSERT_EQ(SwitchTimeBase(board(), 0), 0);
   EXPECT_EQ(clock.Read().frequency.time_base, 0);
