@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "install/install_data.h"
 #include "platform/backend.h"
 #include "sim/root/file_util.h"
 #include "sim/root/root_init.h"
@@ -33,7 +34,7 @@ std::string MakeRoot() {
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr) Fail("cannot create " + pattern);
   std::string root = name.data();
-  if (sim::InitRoot(root) != 0) Fail("cannot lay out " + root);
+  if (sim::InitRoot(root) != 0 || install::InstallDeviceData(root) != 0) Fail("cannot lay out " + root);
   ::setenv("ORB_ROOT", root.c_str(), 1);
   plat::Install(sim::MakeSimBackend(root));
   // The log lines of the parsers would only slow the fuzzer down.

@@ -1,6 +1,7 @@
 // A simulated device root for the fuzz targets: laid out once per process
-// in a temporary folder, the platform backend pointed at it, removed again
-// when the process ends normally. The parsers read their files under it.
+// in a temporary folder with the installation data of a fresh device, the
+// platform backend pointed at it, removed again when the process ends
+// normally. The parsers read their files under it.
 #pragma once
 
 #include <cstddef>
