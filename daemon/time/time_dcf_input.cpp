@@ -68,15 +68,20 @@ void WriteDCFSeason(eDCFInput input, int32_t stdOffsetS, int32_t shiftS) {
 
 void WriteReceiverSeason(uint8_t season) {
   tstSeasonEntry entry{};
-  if (GetSeasonEntry(season, &entry) != 0) {
+  const bool found = GetSeasonEntry(season, &entry) == 0;
+  const bool summer = entry.byType == SEASON_TYPE_FIXED_DATES || entry.byType == SEASON_TYPE_YEARLY;
+  // A table in place may hold any minutes: a season whose offsets do not
+  // fit the record's seconds is no valid season either.
+  int32_t stdOffsetS = 0;
+  int32_t shiftS = 0;
+  if (!found || __builtin_mul_overflow(entry.lStdOffset, kSecondsPerMinute, &stdOffsetS) ||
+      (summer && __builtin_mul_overflow(entry.lShift, kSecondsPerMinute, &shiftS))) {
     SetAlarm(stAlarm, ALARM_SOURCE_SEASON);
     WriteDCFSeason(DCF_INPUT_RECEIVER, 0, 0);
     return;
   }
   ClearAlarm(stAlarm, ALARM_SOURCE_SEASON);
-  const bool summer = entry.byType == SEASON_TYPE_FIXED_DATES || entry.byType == SEASON_TYPE_YEARLY;
-  WriteDCFSeason(DCF_INPUT_RECEIVER, entry.lStdOffset * kSecondsPerMinute,
-                 summer ? entry.lShift * kSecondsPerMinute : 0);
+  WriteDCFSeason(DCF_INPUT_RECEIVER, stdOffsetS, shiftS);
 }
 
 void PollDCFSecondCounter(eDCFInput input) {

@@ -38,7 +38,8 @@ void WriteDCFSeason(eDCFInput input, int32_t stdOffsetS, int32_t shiftS);
 
 // The season record of the receiver for the source season: its standard
 // offset and shift, and alarm 8 cleared; zeros and alarm 8 raised when the
-// season is not valid.
+// season is not valid (an empty slot, or offsets of more seconds than 32
+// bits hold).
 void WriteReceiverSeason(uint8_t season);
 
 // Polls the input's second counter into OFS_TINFO_LINK_SECCNT or
