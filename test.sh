@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in the normal
 # build and once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Runs the fuzz targets briefly.
 # Checks on the way that the libraries have no cycle and that the appliance
 # build holds no simulated board.
 set -euo pipefail
@@ -34,6 +35,12 @@ echo "== 32-bit build"
 scripts/build.sh build-32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_M32=ON
 echo "== unit tests of the 32-bit build"
 ctest --test-dir build-32 --output-on-failure -j"$(nproc)" -L unit
+
+echo "== fuzz targets, briefly"
+# Each parser of outside input under libFuzzer for 15 s (scripts/fuzz.sh
+# SECONDS for longer runs); a finding fails the run and its input is kept
+# in build-fuzz/fuzz-artifacts/.
+scripts/fuzz.sh 15
 
 echo "== build with ThreadSanitizer"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DORB_TSAN=ON

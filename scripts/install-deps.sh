@@ -7,6 +7,9 @@ packages=(
   libgtest-dev libgmock-dev
   libcrypt-dev libcrypt-dev:i386
   tzdata ccache
+  # scripts/fuzz.sh: clang and its runtimes, among them libFuzzer's
+  # (libclang_rt.fuzzer) for -fsanitize=fuzzer.
+  clang libclang-rt-14-dev
 )
 
 missing=()
