@@ -25,7 +25,7 @@ const Subcommand kSubcommands[] = {
     {"usb", orbsim::Usb},
     {"link", orbsim::Link},
     {"world", orbsim::World},       {"osc", orbsim::Osc},
-    {"receiver", orbsim::Receiver},
+    {"receiver", orbsim::Receiver}, {"time", orbsim::Time},
 };
 
 const char kHelp[] =
@@ -83,6 +83,10 @@ const char kHelp[] =
     "                           YYYY-MM-DDTHH:MM:SS), the RMS jitter and an extra delay of the\n"
     "                           second marks, a wrong leap announcement, the satellites a\n"
     "                           GPS receiver reports, the seed of the jitter\n"
+    "  time                     the device's timekeeping from the daemon's Shared data area\n"
+    "                           (keys ORB_SHM_KEY / ORB_SEM_KEY): stratum, source, sample,\n"
+    "                           offset, jitter, quality, control voltage, drift, the time\n"
+    "                           bits of the daemon state and the alarms set\n"
     "  usb [plug <folder> | pull]\n"
     "                           show the USB stick; plug a host folder in as the stick\n"
     "                           (/dev/sda1; mounting it copies its files to <root>/mnt,\n"

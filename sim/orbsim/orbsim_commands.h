@@ -34,6 +34,8 @@ int Link(const sim::Board& board, const Args& args);
 int World(const sim::Board& board, const Args& args);
 int Osc(const sim::Board& board, const Args& args);
 int Receiver(const sim::Board& board, const Args& args);
+// Reads the daemon's Shared data area (the board is not used).
+int Time(const sim::Board& board, const Args& args);
 
 // Helpers of the subcommands.
 int UsageError(const std::string& text);
