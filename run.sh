@@ -66,6 +66,9 @@ cat <<EOF
    IPC keys     shm $ORB_SHM_KEY, sem $ORB_SEM_KEY
    watch it     tail -f $log
                 ORB_ROOT=$root build/sim/orbsim display   (relay, watchdog, events, gpio ...)
+   time         ORB_ROOT=$root ORB_SHM_KEY=$ORB_SHM_KEY ORB_SEM_KEY=$ORB_SEM_KEY build/sim/orbsim time
+                (stratum, source, offset, jitter, quality, alarms; 'orbsim clock': device against
+                UTC); it takes its time from the DCF77 receiver, about 4 minutes on a fresh root
    stop it      Ctrl-C
 EOF
 
