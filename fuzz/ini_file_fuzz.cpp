@@ -1,11 +1,13 @@
 // Fuzz target of the ini reader: arbitrary content of an ini file of the
 // device, read as the quartz parameter file and the language file read it
 // (both go through the same reader as the configuration file), then the
-// loaded ini copied, queried and written out again.
+// loaded ini copied, queried and written out again, and the same file
+// searched by the direct look-up.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "daemon/core/feature_set.h"
@@ -13,6 +15,7 @@
 #include "daemon/time/quartz_param.h"
 #include "fuzz/fuzz_root.h"
 #include "src/filehand/mini.h"
+#include "src/filehand/pcutils.h"
 
 namespace {
 
@@ -59,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UseIni(ini);
     DisposeIniFile(ini);
   }
+
+  // The direct look-up in an ini file, without loading it.
+  std::free(GetINI(kQuartzFile, "CORE_PARAM", "fDriftPerVolt"));
+  std::free(GetINI(kQuartzFile, "", "Version"));
 
   tstQuartzConfig quartz{};
   (void)GetQuarzParam(0, &quartz);
