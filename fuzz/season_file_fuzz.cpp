@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_root.h"
 #include "src/orb_util/season_check.h"
 #include "src/orb_util/season_format.h"
+#include "src/orb_util/season_offset.h"
 #include "src/orb_util/season_table.h"
 
 namespace {
@@ -31,7 +32,13 @@ void UseSeason(unsigned season) {
     (void)GetSeasonOffsetWinterOnly(season, utc, offset);
   }
   tstSeasonEntry entry{};
-  (void)GetSeasonEntry(season, &entry);
+  if (GetSeasonEntry(season, &entry) == 0) {
+    for (const tstSeasonDate& rule : {SeasonStartDate(entry), SeasonEndDate(entry)}) {
+      tm local{};
+      local.tm_year = 126;
+      (void)ConvertDateTime(local, rule);
+    }
+  }
   char name[SEASON_NAME_LEN + 1];
   (void)GetSeasonName(season, name, sizeof name);
   WriteReceiverSeason(static_cast<uint8_t>(season));
