@@ -1,6 +1,8 @@
 // The shared state of the device clock and its arithmetic.
 #include "sim/clock/clock_state.h"
 
+#include <cmath>
+
 #include "sim/board/seq_words.h"
 #include "sim/clock/osc_presets.h"
 #include "sim/clock/wander.h"
@@ -214,7 +216,11 @@ int64_t TrueSpanOf(const ClockParams& params, int64_t device_ns) {
   double error = static_cast<double>(FrequencyAt(params, params.ref_true_ns).Total());
   double rate = 1.0 + error / static_cast<double>(kFreqOne);
   if (rate <= 0.0) return device_ns;
-  return static_cast<int64_t>(static_cast<double>(device_ns) / rate);
+  // Rounded up and at least 1 ns: a wait for the last nanosecond of a fast
+  // clock must let true time advance, or a waiter under virtual time would
+  // wait for nothing again and again.
+  const int64_t span = static_cast<int64_t>(std::ceil(static_cast<double>(device_ns) / rate));
+  return span > 0 ? span : 1;
 }
 
 bool WantsCheckpoint(const ClockParams& params, int64_t true_ns) {
