@@ -23,6 +23,7 @@
 #include "platform/io.h"
 #include "shared_data/config_data.h"
 #include "shared_data/shm_keys.h"
+#include "src/orb_util/season_table.h"
 #include "sim/clock/clock_state.h"
 #include "sim/receivers/receiver_settings.h"
 #include "sim/root/file_util.h"
@@ -35,6 +36,8 @@ namespace {
 
 constexpr const char* kFpgaModule = "/sbin/insmod /lib/modules/orb_fpga.ko";
 constexpr const char* kMainModule = "/sbin/insmod /lib/modules/orb7710mod.ko";
+constexpr const char* kMakerSeasonFile = "/etc/krsn.tbl";
+constexpr const char* kUserSeasonFile = "/etc/usersn.tbl";
 
 void CloseInput(std::atomic<int>& handle) {
   const int fd = handle.exchange(0);
@@ -126,6 +129,10 @@ bool SimDevice::Prepare(const Scenario& scenario, std::string* error) {
   }
   InitHardware();
   if (!WriteTimeSettings(scenario, error)) return false;
+  if (LoadSeasonTables(kMakerSeasonFile, kUserSeasonFile) == SeasonLoadResult::kNoMakerTable) {
+    *error = "the season table cannot be loaded";
+    return false;
+  }
   plat::System(kFpgaModule);
   if (DownloadFPGA() != 0) {
     *error = "the FPGA cannot be configured";
