@@ -17,8 +17,9 @@ uint64_t Mix(uint64_t x) {  // splitmix64
 
 // Amplitude of octave o: amplitude * 2^((o - kDayOctave) / 2).
 int64_t OctaveAmplitude(int64_t amplitude, int octave) {
-  // 2^((o - 10) / 2) * 65536, exact for even octaves, sqrt(2) as 92682/65536.
-  int64_t scale = int64_t{1} << (11 + octave / 2);
+  // 2^((o - kDayOctave) / 2) * 65536, exact for even octaves, sqrt(2) as
+  // 92682/65536.
+  int64_t scale = int64_t{1} << (16 + octave / 2 - kDayOctave / 2);
   if (octave % 2 != 0) scale = scale * 92682 / 65536;
   return MulDiv(amplitude, scale, 65536);
 }
