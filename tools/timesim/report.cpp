@@ -58,6 +58,7 @@ std::string FormatSummary(const std::string& name, const Summary& m) {
   line("after that max", m.below_1us.at_s < 0 ? "-" : Ns(m.below_1us.max_abs_ns));
   line("synchronised from", Seconds(m.synchronised_s));
   line("RMS last hour", Ns(m.rms_last_hour_ns));
+  if (m.outage_max_abs_ns >= 0) line("outage max", Ns(m.outage_max_abs_ns));
   line("final offset", Ns(static_cast<double>(m.final_offset_ns)));
   char host[32];
   std::snprintf(host, sizeof host, "%.2f s", m.host_seconds);

@@ -35,7 +35,8 @@ Settling SettlingBelow(const std::vector<Sample>& samples, int64_t bound_ns) {
   return settling;
 }
 
-Summary Summarise(const std::vector<Sample>& samples, double host_seconds) {
+Summary Summarise(const std::vector<Sample>& samples, double host_seconds, int64_t outage_from_s,
+                  int64_t outage_to_s) {
   Summary summary;
   summary.samples = static_cast<int64_t>(samples.size());
   summary.host_seconds = host_seconds;
@@ -45,6 +46,14 @@ Summary Summarise(const std::vector<Sample>& samples, double host_seconds) {
     if (s.synchronised) {
       summary.synchronised_s = s.t_s;
       break;
+    }
+  }
+  if (outage_from_s < outage_to_s) {
+    summary.outage_max_abs_ns = 0;
+    for (const Sample& s : samples) {
+      if (s.t_s >= outage_from_s && s.t_s < outage_to_s && AbsNs(s) > summary.outage_max_abs_ns) {
+        summary.outage_max_abs_ns = AbsNs(s);
+      }
     }
   }
   if (samples.empty()) return summary;

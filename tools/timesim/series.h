@@ -37,11 +37,15 @@ struct Summary {
   int64_t synchronised_s = -1;  // first second synchronised; -1 never
   double rms_last_hour_ns = 0;  // RMS of the offset over the last hour (or the run)
   int64_t final_offset_ns = 0;
+  double outage_max_abs_ns = -1;  // largest |offset| during the receiver's outage; -1 without one
   int64_t samples = 0;
   double host_seconds = 0;      // how long the run took on the host
 };
 
 Settling SettlingBelow(const std::vector<Sample>& samples, int64_t bound_ns);
-Summary Summarise(const std::vector<Sample>& samples, double host_seconds);
+// outage_from_s .. outage_to_s (seconds since the start, end excluded):
+// the receiver's outage, if the run had one (from >= to: none).
+Summary Summarise(const std::vector<Sample>& samples, double host_seconds, int64_t outage_from_s = 0,
+                  int64_t outage_to_s = 0);
 
 }  // namespace timesim

@@ -113,7 +113,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   csv.close();
-  const timesim::Summary summary = timesim::Summarise(result.samples, result.host_seconds);
+  int64_t outage_from_s = 0;
+  int64_t outage_to_s = 0;
+  if (!scenario.outages.empty()) {
+    outage_from_s = scenario.outages.front().from_ns / 1000000000;
+    outage_to_s = scenario.outages.front().to_ns / 1000000000;
+  }
+  const timesim::Summary summary =
+      timesim::Summarise(result.samples, result.host_seconds, outage_from_s, outage_to_s);
   const std::string summary_text = timesim::FormatSummary(BaseName(options.scenario), summary);
   std::fputs(summary_text.c_str(), stdout);
   if (options.keep) std::printf("device root: %s\n", result.root.c_str());

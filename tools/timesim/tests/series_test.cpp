@@ -64,5 +64,12 @@ TEST(SeriesTest, NeverSynchronised) {
   EXPECT_EQ(Summarise(Series({1, 2}), 0).synchronised_s, -1);
 }
 
+TEST(SeriesTest, LargestOffsetInTheOutage) {
+  const std::vector<Sample> samples = Series({9000, 10, -40, 30, 7000});
+  // Seconds 1 to 3; the 9000 before and the 7000 after do not count.
+  EXPECT_DOUBLE_EQ(Summarise(samples, 0, 1, 4).outage_max_abs_ns, 40.0);
+  EXPECT_DOUBLE_EQ(Summarise(samples, 0).outage_max_abs_ns, -1.0);
+}
+
 }  // namespace
 }  // namespace timesim
