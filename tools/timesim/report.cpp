@@ -67,7 +67,7 @@ std::string FormatSummary(const std::string& name, const Summary& m) {
 }
 
 std::string PlotScript(const std::string& csv_path, const std::string& svg_path, const std::string& title,
-                       double zoom_ns) {
+                       double zoom_ns, int64_t step) {
   // Quotes in the names would end gnuplot's strings: they are left out.
   auto clean = [](std::string text) {
     std::string out;
@@ -77,13 +77,14 @@ std::string PlotScript(const std::string& csv_path, const std::string& svg_path,
     return out;
   };
   std::string s;
-  s += "set terminal svg size 1000,700 dynamic background rgb 'white'\n";
+  s += "set terminal svg size 1000,700 dynamic noenhanced background rgb 'white'\n";
   s += "set output \"" + clean(svg_path) + "\"\n";
   s += "set datafile separator ','\n";
   s += "set key top right\nset grid\n";
   s += "set multiplot layout 3,1 title \"" + clean(title) + "\"\n";
   s += "set xlabel 'hours since start'\n";
-  const std::string data = "\"" + clean(csv_path) + "\" every ::1 using ($1/3600.0):";
+  const std::string data = "\"" + clean(csv_path) + "\" every " + std::to_string(step < 1 ? 1 : step) +
+                           "::1 using ($1/3600.0):";
   s += "set ylabel 'offset (us)'\n";
   s += "plot " + data + "($3/1000.0) with lines lw 1 title 'device - UTC'\n";
   char zoom[96];
@@ -92,8 +93,9 @@ std::string PlotScript(const std::string& csv_path, const std::string& svg_path,
   s += "set ylabel 'offset, near 0 (us)'\n";
   s += "plot " + data + "($3/1000.0) with lines lw 1 title 'device - UTC'\n";
   s += "set autoscale y\n";
+  // The time base's slews (up to 50 ms a second) would hide the oscillator.
   s += "set ylabel 'frequency error (ppb)'\n";
-  s += "plot " + data + "5 with lines lw 1 title 'device clock', " + data + "6 with lines lw 2 title 'oscillator'\n";
+  s += "plot " + data + "6 with lines lw 1 title 'oscillator (without the slews)'\n";
   s += "unset multiplot\n";
   return s;
 }

@@ -17,8 +17,9 @@ void WriteCsvRow(std::ostream& out, const Sample& sample);
 std::string FormatSummary(const std::string& name, const Summary& summary);
 
 // A gnuplot script that draws the offset of the CSV (whole, and within
-// +-zoom_ns) and the frequency error into an SVG file.
+// +-zoom_ns) and the oscillator's frequency error into an SVG file, every
+// step-th line.
 std::string PlotScript(const std::string& csv_path, const std::string& svg_path, const std::string& title,
-                       double zoom_ns);
+                       double zoom_ns, int64_t step);
 
 }  // namespace timesim

@@ -48,12 +48,9 @@ Summary Summarise(const std::vector<Sample>& samples, double host_seconds, int64
       break;
     }
   }
-  if (outage_from_s < outage_to_s) {
-    summary.outage_max_abs_ns = 0;
-    for (const Sample& s : samples) {
-      if (s.t_s >= outage_from_s && s.t_s < outage_to_s && AbsNs(s) > summary.outage_max_abs_ns) {
-        summary.outage_max_abs_ns = AbsNs(s);
-      }
+  for (const Sample& s : samples) {
+    if (s.t_s >= outage_from_s && s.t_s < outage_to_s && AbsNs(s) > summary.outage_max_abs_ns) {
+      summary.outage_max_abs_ns = AbsNs(s);
     }
   }
   if (samples.empty()) return summary;

@@ -37,7 +37,7 @@ struct Summary {
   int64_t synchronised_s = -1;  // first second synchronised; -1 never
   double rms_last_hour_ns = 0;  // RMS of the offset over the last hour (or the run)
   int64_t final_offset_ns = 0;
-  double outage_max_abs_ns = -1;  // largest |offset| during the receiver's outage; -1 without one
+  double outage_max_abs_ns = -1;  // largest |offset| during the receiver's outage; -1 when no sample lies in one
   int64_t samples = 0;
   double host_seconds = 0;      // how long the run took on the host
 };

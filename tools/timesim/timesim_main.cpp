@@ -22,6 +22,8 @@ constexpr const char kUsage[] =
     "  --duration SPAN   run this long instead of the scenario's duration (e.g. 2h)\n"
     "  --keep            keep the device root (its logs, trim log, board state)\n";
 
+constexpr int64_t kPlotPoints = 3000;
+
 struct Options {
   std::string scenario;
   std::string csv;
@@ -134,9 +136,13 @@ int main(int argc, char** argv) {
   }
   if (!options.plot.empty()) {
     // The near-zero panel shows the settled offsets with room around them.
-    const double settled = summary.below_1ms.at_s >= 0 ? summary.below_1ms.max_abs_ns : 1e6;
+    const double settled = summary.below_1us.at_s >= 0   ? summary.below_1us.max_abs_ns
+                           : summary.below_1ms.at_s >= 0 ? summary.below_1ms.max_abs_ns
+                                                         : 1e6;
     const double zoom = settled > 1000.0 ? settled * 1.2 : 1000.0;
-    if (!DrawPlot(timesim::PlotScript(options.csv, options.plot, BaseName(options.scenario), zoom))) {
+    // About 3000 points a line keep the SVG small for a day's run.
+    const int64_t step = summary.samples / kPlotPoints + 1;
+    if (!DrawPlot(timesim::PlotScript(options.csv, options.plot, BaseName(options.scenario), zoom, step))) {
       std::fprintf(stderr, "timesim: gnuplot could not draw %s\n", options.plot.c_str());
       return 1;
     }

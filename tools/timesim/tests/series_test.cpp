@@ -69,6 +69,8 @@ TEST(SeriesTest, LargestOffsetInTheOutage) {
   // Seconds 1 to 3; the 9000 before and the 7000 after do not count.
   EXPECT_DOUBLE_EQ(Summarise(samples, 0, 1, 4).outage_max_abs_ns, 40.0);
   EXPECT_DOUBLE_EQ(Summarise(samples, 0).outage_max_abs_ns, -1.0);
+  // An outage after the last sample (a run cut short) has no figure.
+  EXPECT_DOUBLE_EQ(Summarise(samples, 0, 10, 20).outage_max_abs_ns, -1.0);
 }
 
 }  // namespace
