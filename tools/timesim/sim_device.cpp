@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "daemon/config/config_file.h"
+#include "daemon/config/config_handover.h"
 #include "daemon/config/configuration.h"
 #include "daemon/core/alarms.h"
 #include "daemon/core/daemon_main.h"
@@ -18,6 +19,9 @@
 #include "daemon/core/device_handles.h"
 #include "daemon/hw/hw_fpga_download.h"
 #include "daemon/hw/hw_i2c.h"
+#include "daemon/time/time_leap.h"
+#include "daemon/time/time_sample.h"
+#include "daemon/time/time_shared.h"
 #include "install/install_data.h"
 #include "platform/commands.h"
 #include "platform/io.h"
@@ -63,6 +67,25 @@ key_t FreeKey() {
 
 std::string SourceOf(sim::ReceiverType receiver) {
   return receiver == sim::ReceiverType::kGps ? "2" : receiver == sim::ReceiverType::kDcf77 ? "1" : "0";
+}
+
+// The words the time threads share start as in a fresh process, so a second
+// run in one process repeats the first.
+void ResetTimeWords() {
+  ClearAllAlarms(stAlarm);
+  lConfigChanged.store(0);
+  lORBState.store(0);
+  ClearTimeSample(STRATUM_UNSYNCHRONISED);
+  byStratumORB.store(STRATUM_UNSYNCHRONISED);
+  byStratumSource.store(STRATUM_UNSYNCHRONISED);
+  byStratumLink.store(STRATUM_UNSYNCHRONISED);
+  bySourceLink.store(0);
+  bMasterOk.store(false);
+  byLeapSec.store(0);
+  byNtpReach.store(0);
+  TakeQuartzReload();
+  SetLeapSettings(0, 0);
+  stManualTimeDiff.Set(timeval{0, 0});
 }
 
 }  // namespace
@@ -149,8 +172,7 @@ bool SimDevice::Prepare(const Scenario& scenario, std::string* error) {
     *error = "the DCF inputs cannot be opened";
     return false;
   }
-  ClearAllAlarms(stAlarm);
-  lConfigChanged.store(0);
+  ResetTimeWords();
   lORBState.store(ORB_STATE_CONFIGURED);
   return true;
 }

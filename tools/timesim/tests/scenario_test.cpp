@@ -2,6 +2,10 @@
 // refused with its line number.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "sim/clock/fine_ns.h"
@@ -78,10 +82,32 @@ TEST(ScenarioTest, AnEmptyFileGivesTheDefaults) {
   EXPECT_EQ(s.oscillator.type, 1u);
 }
 
+TEST(ScenarioTest, EveryShippedScenarioReads) {
+  DIR* dir = opendir(TIMESIM_SCENARIO_DIR);
+  ASSERT_NE(dir, nullptr);
+  int read = 0;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".scn") != 0) continue;
+    std::ifstream in(std::string(TIMESIM_SCENARIO_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    Scenario s;
+    std::string error;
+    EXPECT_TRUE(ParseScenario(text.str(), &s, &error)) << name << ": " << error;
+    ++read;
+  }
+  closedir(dir);
+  EXPECT_GE(read, 6);
+}
+
 struct BadCase {
   const char* text;
   const char* error;
 };
+
+// Test names show the expected message.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.error; }
 
 class ScenarioErrorTest : public ::testing::TestWithParam<BadCase> {};
 
@@ -147,6 +173,8 @@ struct SpanCase {
   bool ok;
   int64_t ns;
 };
+
+void PrintTo(const SpanCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class SpanTest : public ::testing::TestWithParam<SpanCase> {};
 
