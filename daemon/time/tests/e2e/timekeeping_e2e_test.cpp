@@ -1,8 +1,8 @@
 // The device keeps time end to end: the daemon orb7710 runs on a fresh
 // simulated device whose world runs ten times as fast, takes its time from
-// the simulated DCF77 receiver through P_Time and P_Clock, and passes a leap
-// second the receiver announces. What the daemon publishes is read back with
-// `orbsim time`.
+// the simulated DCF77 receiver through P_Time and P_Clock, loses and regains
+// the synchronisation with the receiver, and passes a leap second. What the
+// daemon publishes is read back with `orbsim time`.
 //
 // The world is placed half a second before a minute and the receiver
 // switched on then, so its first complete telegram comes a minute later.
@@ -59,11 +59,21 @@ class TimekeepingE2ETest : public DaemonTest {
  protected:
   // Speeds the world up, places it at utc_s - 0.5 s and switches a fresh
   // DCF77 receiver on.
-  void StartWorldBefore(int64_t utc_s) {
+  void StartWorldBefore(int64_t utc_s, uint32_t speed = kWorldSpeed) {
     sim::WorldState world(sim::WorldPath(Root()));
-    ASSERT_TRUE(sim::SetWorldSpeed(world, kWorldSpeed));
+    ASSERT_TRUE(sim::SetWorldSpeed(world, speed));
     sim::PlaceWorld(world, utc_s * kSec - kSec / 2);
     ASSERT_EQ(sim::SetReceiver(board(), 2, sim::DefaultReceiver(sim::ReceiverType::kDcf77, world.TrueNow())), 0);
+  }
+  // No reception from now on for the span.
+  void ReceiverOutage(int64_t span_ns) {
+    const int64_t now = sim::WorldState(sim::WorldPath(Root())).TrueNow();
+    ASSERT_EQ(sim::ChangeReceiver(board(), 2,
+                                  [&](sim::ReceiverSettings& r) {
+                                    r.outage_from_ns = now;
+                                    r.outage_to_ns = now + span_ns;
+                                  }),
+              0);
   }
   void ScheduleLeap(int64_t utc_s) {
     sim::WorldState world(sim::WorldPath(Root()));
@@ -135,6 +145,35 @@ TEST_F(TimekeepingE2ETest, TakesItsTimeFromTheDcf77ReceiverAndSynchronises) {
   const int64_t later = Clock().utc_ns / kSec + 60;
   ASSERT_TRUE(WaitForUtc(later));
   ExpectNearUtc("a minute later");
+}
+
+// Without telegrams the stratum ages ("TOStratum" 1: by one after 240 s)
+// up to "MaxStratum" 2: after the synch hold of 60 s the device counts as
+// not synchronised (alarm 16, synch LED off) until the receiver is back.
+TEST_F(TimekeepingE2ETest, LosesAndRegainsTheSynchronisationWithTheReceiver) {
+  SetTimeSetting("tostratum", "1");
+  SetTimeSetting("maxstratum", "2");
+  StartWorldBefore(kNoon + 60, 2 * kWorldSpeed);
+  ASSERT_TRUE(StartDaemon());
+  ASSERT_TRUE(WaitUntil([&] { return AreaByte(OFS_TINFO_STRATUM) == 1 && (OrbState() & kSynchronised) != 0; }))
+      << DeviceFile("/var/log/orb.log");
+  EXPECT_EQ(sim::GetGpio(board(), kSynchLED), 1);
+
+  ReceiverOutage(330 * kSec);
+  ASSERT_TRUE(WaitUntil([&] { return AlarmSet(kAlarmNotSynchronised); }))
+      << "alarm 16 not raised\n" << DeviceFile("/var/log/orb.log") << DeviceFile("/ram/trim.log");
+  EXPECT_EQ(AreaByte(OFS_TINFO_STRATUM), 2);
+  EXPECT_EQ(sim::GetGpio(board(), kSynchLED), 0);
+  EXPECT_EQ(OrbState() & kSynchronised, 0u);
+
+  // The first telegram after the outage brings the stratum back to 1.
+  ASSERT_TRUE(WaitUntil([&] { return !AlarmSet(kAlarmNotSynchronised); }))
+      << "alarm 16 not cleared\n" << DeviceFile("/var/log/orb.log") << DeviceFile("/ram/trim.log");
+  EXPECT_EQ(AreaByte(OFS_TINFO_STRATUM), 1);
+  EXPECT_EQ(sim::GetGpio(board(), kSynchLED), 1);
+  EXPECT_TRUE(WaitForOrbState(kSynchronised));
+  EXPECT_TRUE(DeviceFileHolds("/var/log/orberror.log", "Alarm 16 clear:")) << DeviceFile("/var/log/orberror.log");
+  ExpectNearUtc("after the outage");
 }
 
 // The leap second comes from the receiver's announcement (mode 2) or from
