@@ -115,7 +115,10 @@ void StepSlew(tstClock& c) {
     if (c.stSample.bySource == kSourceManual) return EndCorrection(c);
     if (c.nSlewSeconds > kSlewLimitS && c.stTime.lCatchUp > kSlowCatchUp) return EndCorrection(c);
     if (PendingType() == SAMPLE_TYPE_FULL) {
-      if (++c.nSlewFullSamples >= 2) {
+      // A time set by hand is never dropped: the slew ends and the idle
+      // state takes the sample.
+      const bool by_hand = stTimeSample.bySource.load(std::memory_order_relaxed) == kSourceManual;
+      if (by_hand || ++c.nSlewFullSamples >= 2) {
         // The new sample is left in the mailbox for the idle state.
         StopSlewing(c);
         c.eState = CLOCK_IDLE;

@@ -174,3 +174,43 @@ TEST_F(ClockThreadTest, QuartzReloadReturnsToStartValuesButKeepsTheVoltage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slew drops the first full sample that arrives while it runs (the
+// second one ends it); a time set by hand must never be that sample.
+class ClockSlewTest : public ClockThreadTest {
+ protected:
+  // A slew in its second second, with a full sample of `source` waiting.
+  tstClock SlewWithPendingSample(uint8_t source) {
+    TakeQuartzReload();  // no reload in the way
+    tstClock c;
+    c.eState = CLOCK_SLEW;
+    c.stTime.lCatchUp = 100000;
+    c.stSample.bySource = 2;
+    c.stCorr.lNs = 5000000;
+    c.nSlewSeconds = 1;
+    stTimeSample.lOffsetNs.store(300000000);
+    stTimeSample.bySource.store(source);
+    stTimeSample.bySampleType.store(SAMPLE_TYPE_FULL, std::memory_order_release);
+    return c;
+  }
+};
+
+TEST_F(ClockSlewTest, FirstReceiverSampleIsDroppedAndTheSlewGoesOn) {
+  tstClock c = SlewWithPendingSample(2);
+  StepSlew(c);
+  EXPECT_EQ(stTimeSample.bySampleType.load(), SAMPLE_TYPE_NONE);
+  EXPECT_EQ(c.eState, CLOCK_SLEW_SECOND);
+  EXPECT_EQ(c.nSlewFullSamples, 1u);
+}
+
+TEST_F(ClockSlewTest, TimeSetByHandEndsTheSlewAndStaysInTheMailbox) {
+  tstClock c = SlewWithPendingSample(10);
+  StepSlew(c);
+  EXPECT_EQ(stTimeSample.bySampleType.load(), SAMPLE_TYPE_FULL);
+  EXPECT_EQ(c.eState, CLOCK_IDLE);
+  EXPECT_EQ(sim::FpgaAdjustInterval(board()), 0);
+}
+
+}  // namespace
