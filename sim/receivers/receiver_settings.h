@@ -41,7 +41,7 @@ constexpr int kReceiverInput = 2;
 constexpr int64_t kDcf77DelayNs = 5000000;
 constexpr int64_t kDcf77JitterNs = 1000000;
 constexpr int64_t kGpsDelayNs = 0;
-constexpr int64_t kGpsJitterNs = 20000;
+constexpr int64_t kGpsJitterNs = 20;
 constexpr uint8_t kGpsSatellites = 8;
 // A second mark arrives less than this span from its second edge (delay
 // plus jitter are held to it, so marks never overtake each other).
