@@ -11,6 +11,7 @@
 #include "daemon/core/language_table.h"
 #include "daemon/core/startup.h"
 #include "daemon/hw/hw_i2c.h"
+#include "platform/clock.h"
 #include "platform/commands.h"
 #include "platform/io.h"
 #include "src/orblog/orb_log.h"
@@ -38,13 +39,28 @@ const tstReleasedDevice kReleasedDevices[] = {
 // time after a second update).
 bool abThreadDetached[THREAD_COUNT];
 
+// A thread found dead had its run flag cleared by the supervision. If it was
+// only slow, it ends within its next step: it is given that long (about two
+// seconds) to end and is joined, so that nothing of it still runs while the
+// process ends. True when it was joined.
+constexpr int kDeadThreadPolls = 200;
+constexpr int64_t kDeadThreadPollMs = 10;
+
+bool JoinEndedThread(pthread_t thread) {
+  for (int poll = 0; poll < kDeadThreadPolls; ++poll) {
+    if (pthread_tryjoin_np(thread, nullptr) == 0) return true;
+    plat::SleepMs(kDeadThreadPollMs);
+  }
+  return false;
+}
+
 // Stops the threads in reverse order, then joins them in the same order:
 // every run flag is cleared before the first join, so the threads end side
 // by side and a thread that sleeps a long step does not hold up the others.
 // True when every thread that Startup created has been joined; a thread
-// found dead by the supervision had its run flag cleared already and is not
-// joined (it may still be stuck) but detached, so that it leaves nothing
-// behind when it ends.
+// found dead by the supervision had its run flag cleared already: it is
+// joined when it ends within its grace (JoinEndedThread), else detached (it
+// may be stuck for good), so that it leaves nothing behind when it ends.
 bool StopThreads() {
   bool was_running[THREAD_COUNT];
   for (int row = THREAD_COUNT - 1; row >= 0; --row) was_running[row] = StopThreadOfRow(row) == 1;
@@ -53,6 +69,9 @@ bool StopThreads() {
     // Only a thread that was running is joined.
     if (was_running[row]) {
       pthread_join(athThreadHandles[row], nullptr);
+      abThreadStarted[row] = false;
+    } else if (abThreadStarted[row] && !abThreadDetached[row] &&
+               JoinEndedThread(athThreadHandles[row])) {
       abThreadStarted[row] = false;
     } else if (abThreadStarted[row]) {
       if (!abThreadDetached[row]) pthread_detach(athThreadHandles[row]);
