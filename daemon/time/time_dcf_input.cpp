@@ -4,6 +4,7 @@
 
 #include "daemon/core/alarms.h"
 #include "daemon/core/device_handles.h"
+#include "daemon/hw/hw_fpga_regs.h"
 #include "daemon/time/time_alarms.h"
 #include "daemon/time/time_publish.h"
 #include "platform/io.h"
@@ -92,4 +93,15 @@ void PollDCFSecondCounter(eDCFInput input) {
     return;
   }
   PublishLong(input == DCF_INPUT_LINK ? OFS_TINFO_LINK_SECCNT : OFS_TINFO_DCF_SECCNT, counter);
+}
+
+bool ReadDCFPhase(eDCFInput input, int64_t* phaseNs) {
+  constexpr int64_t kNsPerPhaseCount = 25;
+  const bool link = input == DCF_INPUT_LINK;
+  const int status = ReadFPGAStatus();
+  if (status < 0 || (status & (link ? kFpgaStatusSynchIn1Ready : kFpgaStatusSynchIn2Ready)) == 0) return false;
+  const int64_t count = link ? ReadFPGASynchIn1() : ReadFPGASynchIn2();
+  if (count < 0) return false;
+  *phaseNs = count * kNsPerPhaseCount;
+  return true;
 }

@@ -25,6 +25,14 @@ struct tstDCFRecord {
 
 enum eDCFInput { DCF_INPUT_LINK = 1, DCF_INPUT_RECEIVER = 2 };
 
+// The FPGA's phase of the input's second pulse (its count x 25 ns) when the
+// input's ready bit is set; false when no measurement is there.
+bool ReadDCFPhase(eDCFInput input, int64_t* phaseNs);
+
+// The minute's telegram of an input is read in second 1 of the minute; the
+// other seconds give the phase only.
+inline bool IsTelegramSecond(int64_t second) { return second % 60 == 1; }
+
 tstDCFRecord DecodeDCFRecord(const uint8_t (&bytes)[DCF_RECORD_SIZE]);
 
 // Reads the input's record; false when the input is not open or no new

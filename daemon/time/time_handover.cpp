@@ -5,7 +5,6 @@
 
 #include "daemon/core/alarms.h"
 #include "daemon/core/daemon_state.h"
-#include "daemon/hw/hw_fpga_regs.h"
 #include "daemon/hw/hw_gpio.h"
 #include "daemon/time/time_alarms.h"
 #include "daemon/time/time_dcf_input.h"
@@ -19,9 +18,6 @@
 
 namespace {
 
-constexpr int64_t kNsPerPhaseCount = 25;
-constexpr int kSecondsPerMinute = 60;
-constexpr int kSecondOfTelegram = 1;
 // The partner's telegram makes the sample when it is off by this much.
 constexpr int64_t kPartnerTelegramLimitNs = 500 * NS_PER_MS;
 constexpr int32_t kPartnerMaxSeconds = 2145;
@@ -61,13 +57,7 @@ void TimeHandover(tstTimeState& state) {
                      state.llLastSampleTime, state.llSecond, state.stTime);
     byStratumSource.store(stratum, std::memory_order_relaxed);
     if (bMasterOk.load(std::memory_order_relaxed)) {
-      const int status = ReadFPGAStatus();
-      work.bPhase = false;
-      if (status >= 0 && (status & kFpgaStatusSynchIn1Ready) != 0) {
-        const int64_t count = ReadFPGASynchIn1();
-        work.bPhase = count >= 0;
-        work.llPhaseNs = count * kNsPerPhaseCount;
-      }
+      work.bPhase = ReadDCFPhase(DCF_INPUT_LINK, &work.llPhaseNs);
       state.nState = TIME_PARTNER;
     } else {
       work.lOffsetNs = 0;
@@ -92,7 +82,7 @@ void TimePartner(tstTimeState& state) {
   work = tstTimeWork{};
   work.bPhase = phase;
   work.llPhaseNs = phaseNs;
-  if (state.llSecond % kSecondsPerMinute != kSecondOfTelegram) {
+  if (!IsTelegramSecond(state.llSecond)) {
     if (phase && PhaseOffsetNs(phaseNs, 0, &work.lOffsetNs)) work.byType = SAMPLE_TYPE_PHASE;
   } else {
     PartnerTelegram(work);

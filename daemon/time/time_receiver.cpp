@@ -4,7 +4,6 @@
 
 #include "daemon/core/alarms.h"
 #include "daemon/core/daemon_state.h"
-#include "daemon/hw/hw_fpga_regs.h"
 #include "daemon/time/time_alarms.h"
 #include "daemon/time/time_dcf_input.h"
 #include "daemon/time/time_ntp.h"
@@ -18,9 +17,6 @@
 
 namespace {
 
-constexpr int64_t kNsPerPhaseCount = 25;
-constexpr int kSecondsPerMinute = 60;
-constexpr int kSecondOfTelegram = 1;
 // A GPS telegram off by this much makes the sample itself; nearer the
 // FPGA phase does.
 constexpr int64_t kGpsTelegramLimitNs = 50 * NS_PER_MS;
@@ -82,12 +78,7 @@ void TimeSelect(tstTimeState& state) {
   state.stWork = tstTimeWork{};
   const uint8_t source = state.stTime.bySourceType;
   if (source == SOURCE_DCF77 || source == SOURCE_GPS) {
-    const int status = ReadFPGAStatus();
-    if (status >= 0 && (status & kFpgaStatusSynchIn2Ready) != 0) {
-      const int64_t count = ReadFPGASynchIn2();
-      state.stWork.bPhase = count >= 0;
-      state.stWork.llPhaseNs = count * kNsPerPhaseCount;
-    }
+    state.stWork.bPhase = ReadDCFPhase(DCF_INPUT_RECEIVER, &state.stWork.llPhaseNs);
     WriteReceiverSeason(state.stTime.bySourceSeason);
     state.nState = TIME_RECEIVER;
   } else if (source == SOURCE_NTP) {
@@ -100,7 +91,7 @@ void TimeSelect(tstTimeState& state) {
 void TimeReceiver(tstTimeState& state) {
   state.stWork.byType = SAMPLE_TYPE_NONE;
   state.stWork.byStratum = STRATUM_REFERENCE;
-  if (state.llSecond % kSecondsPerMinute != kSecondOfTelegram) {
+  if (!IsTelegramSecond(state.llSecond)) {
     PhaseSample(state);
   } else {
     TelegramSample(state);
