@@ -41,7 +41,15 @@ constexpr int64_t kLeapDate = 1814400000;
 // the factory configuration does not take off) with 1 ms RMS of jitter
 // (at most 6 ms): the device keeps within these of the world's UTC.
 constexpr int64_t kReceiverDelay = sim::kDcf77DelayNs;
+// Under a sanitizer the daemon runs several times slower and the host's
+// scheduling delays, multiplied by the world's speed, reach tens of
+// milliseconds of world time: there the check only catches gross faults
+// (a lost or doubled second, a wrong step).
+#if ORB_INSTRUMENTED_BUILD
+constexpr int64_t kReceiverJitterLimit = 100 * kMs;
+#else
 constexpr int64_t kReceiverJitterLimit = 6 * sim::kDcf77JitterNs;
+#endif
 
 std::string RunOrbsim(const std::string& arguments) {
   const std::string command = std::string(ORBSIM_PATH) + " " + arguments + " 2>&1";
