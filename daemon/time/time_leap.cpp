@@ -74,11 +74,15 @@ void Warning(tstTimeState& state, int64_t now) {
   byLeapSec.store(0, std::memory_order_relaxed);
 }
 
-// The step at the leap date, once per date.
-void Step(tstTimeState& state, int64_t now) {
+// The step at the leap date, once per date. A loaded system may miss the
+// pass of the second at the leap date itself: the first pass after it still
+// steps when the warning was on in the pass before, so the second is never
+// lost; a device that was not running across the date does not step.
+void Step(tstTimeState& state, int64_t now, bool warnedBefore) {
   tstTimeConfig& time = state.stTime;
   if (time.lLeapDate == 0 || now < static_cast<int64_t>(time.lLeapDate)) return;
-  if (now == static_cast<int64_t>(time.lLeapDate) && state.lLeapDone != time.lLeapDate) {
+  const bool atDate = now == static_cast<int64_t>(time.lLeapDate) || warnedBefore;
+  if (atDate && state.lLeapDone != time.lLeapDate) {
     state.lLeapDone = time.lLeapDate;
     const uint8_t direction = time.byLeapMode == LEAP_MODE_AUTO ? state.byLeapDetected : time.byLeapMode;
     if (direction == LEAP_MODE_DELETE) {
@@ -128,6 +132,7 @@ void LeapSecondStep(tstTimeState& state, int64_t now, uint8_t ntpLeap) {
     return;
   }
   if (state.stTime.byLeapMode == LEAP_MODE_AUTO) DetectLeap(state, now, ntpLeap);
+  const bool warnedBefore = state.bLeapWarning;
   Warning(state, now);
-  Step(state, now);
+  Step(state, now, warnedBefore);
 }

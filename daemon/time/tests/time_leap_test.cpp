@@ -87,6 +87,31 @@ TEST_F(TimeLeapStepTest, AutomaticModeTakesTheReceiversAnnouncementInTheLastHour
   EXPECT_FALSE(Logged("Insert leap second wrong mode"));
 }
 
+// A busy device may reach its first pass of a second only after that
+// second: the pass after midnight still inserts the second, once; a device
+// that was not running across midnight does not.
+TEST_F(TimeLeapStepTest, PassMissedAtMidnightStillStepsOnceAfterIt) {
+  state_.stTime.byLeapMode = LEAP_MODE_INSERT;
+  state_.stTime.lLeapDate = kFirstJuly;
+  LeapSecondStep(state_, kFirstJuly - 1, 0);
+  LeapSecondStep(state_, kFirstJuly + 1, 0);
+  EXPECT_TRUE(Logged("P_Time: we insert leap second 1"));
+  EXPECT_EQ(Steps().steps, 1u);
+  EXPECT_EQ(Steps().last_seconds, -1);
+  LeapSecondStep(state_, kFirstJuly, 0);
+  LeapSecondStep(state_, kFirstJuly + 1, 0);
+  EXPECT_EQ(Steps().steps, 1u);
+}
+
+TEST_F(TimeLeapStepTest, DeviceStartedAfterTheDateDoesNotStep) {
+  state_.stTime.byLeapMode = LEAP_MODE_INSERT;
+  state_.stTime.lLeapDate = kFirstJuly;
+  LeapSecondStep(state_, kFirstJuly + 5, 0);
+  EXPECT_EQ(Steps().steps, 0u);
+  EXPECT_FALSE(Logged("P_Time: we insert leap second 1"));
+  EXPECT_EQ(AreaByte(OFS_TIME_LEAP_SEC_MODE), 0);
+}
+
 TEST_F(TimeLeapStepTest, WarningEndsWhenTheModeIsSwitchedOff) {
   state_.stTime.byLeapMode = LEAP_MODE_INSERT;
   state_.stTime.lLeapDate = kFirstJuly;

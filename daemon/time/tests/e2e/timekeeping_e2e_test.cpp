@@ -215,7 +215,15 @@ TEST_P(TimekeepingLeapE2ETest, StepsAtTheLeapSecondAndKeepsTime) {
   EXPECT_TRUE(LogHolds("P_Time: we insert leap second 1")) << DeviceFile("/var/log/orb.log");
   // The step was made in the second 00:00:00 the device reached a second
   // early (UTC was in 23:59:60).
-  EXPECT_TRUE(LogHolds("... Correct SystemTime at 00:00:00 01.07.27!")) << DeviceFile("/var/log/orb.log");
+  const bool steppedAtMidnight = LogHolds("... Correct SystemTime at 00:00:00 01.07.27!");
+#if ORB_INSTRUMENTED_BUILD
+  // A build several times slower may reach its first pass of that second
+  // only in the next one, and steps there.
+  EXPECT_TRUE(steppedAtMidnight || LogHolds("... Correct SystemTime at 00:00:01 01.07.27!"))
+#else
+  EXPECT_TRUE(steppedAtMidnight)
+#endif
+      << DeviceFile("/var/log/orb.log");
   ExpectNearUtc("after the leap second");
   EXPECT_TRUE(LogHolds("P_Time: Leap warning off"));
   // Mode 1 returns to off once the second is inserted; mode 2 stays.
