@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "src/ntpq/control_message.h"
+
 namespace ntpq {
 
 // An association of the read-status response.
@@ -20,6 +22,7 @@ struct AssocStatus {
 struct Variable {
   std::string name;
   std::string value;
+  bool quoted = false;  // the value came in double quotes
 };
 
 // Splits a response's variable list ("a=1, b=\"x y\", c") into variables.
@@ -41,15 +44,31 @@ class ControlClient {
   // Read variables (opcode 2) of an association (0: the system). On
   // success *text holds the reassembled variable list and the control
   // message version of the response is in *version (may be null).
-  // Returns 0 or a negative error (time-out, server error, bad response).
+  // Returns 0 or a negative error (time-out, server error, bad response;
+  // kErr... of control_message.h), reported on the error output as the
+  // standard query program reports it. A time-out or an incomplete response
+  // is retried once.
   int ReadVariables(uint16_t assoc, std::string* text, int* version = nullptr);
   // Read status (opcode 1) of association 0: the associations, in the
   // order of the response.
   int ReadStatus(std::vector<AssocStatus>* list, int* version = nullptr);
 
  private:
+  struct Response {
+    std::string text;
+    uint16_t status = 0;
+    int version = 0;
+  };
+  // One request and its response, with the one retry.
+  int Query(uint8_t opcode, uint16_t assoc, Response* response);
+  bool Send(uint8_t opcode, uint16_t assoc);
+  // Collects the fragments of the response to the last request; loud
+  // reports a time-out on the error output.
+  int Receive(uint8_t opcode, bool loud, Response* response);
+
   int fd_ = -1;
   uint16_t sequence_ = 0;
+  std::string host_;
 };
 
 }  // namespace ntpq

@@ -1,0 +1,18 @@
+// Waiting for a datagram with a time-out counted on the device's monotonic
+// clock, so that a simulated world that runs faster than the host ends the
+// wait after the same span of device time.
+#pragma once
+
+#include <cstdint>
+
+namespace ntpq {
+
+// Device monotonic time in nanoseconds.
+int64_t MonotonicNs();
+
+// Waits until fd is readable or span_ns of device time have passed since
+// since_ns (a MonotonicNs reading). 1 readable, 0 timed out, -1 error
+// (errno set).
+int WaitReadable(int fd, int64_t since_ns, int64_t span_ns);
+
+}  // namespace ntpq
