@@ -126,13 +126,22 @@ void TimeSupervise(tstTimeState& state) {
 void TimeNTPSample(tstTimeState& state) {
   tstTimeWork& work = state.stWork;
   tstNTPSample sample;
-  // The slave's NTP peer comes with the NTP daemon's status query.
-  if (GetNTPSample(&sample) == 0) {
+  if (TestORBState(ORB_STATE_RED_SLAVE) && state.bSlavePeer) {
+    // A slave follows the NTP peer of the last status query.
+    const tstSplitOffset split = SplitNearest(static_cast<int64_t>(state.lSlavePeerOffsetUs) * NS_PER_US);
+    work.lOffsetS = split.lSeconds;
+    work.lOffsetNs = split.lNs;
+    work.byStratum = state.bySlavePeerStratum;
+    work.bySource = SOURCE_NTP;
+    work.byType = SAMPLE_TYPE_NTP_BACKUP;
+    state.llLastSampleTime = state.llNTPQueryTime;
+  } else if (GetNTPSample(&sample) == 0) {
     work.lOffsetS = sample.lOffsetS;
     work.lOffsetNs = static_cast<int32_t>(sample.lOffsetUs * NS_PER_US);
     work.byStratum = sample.byStratum;
     work.bySource = SOURCE_NTP;
     work.byType = sample.bySampleType;
+    byNtpReach.store(sample.byReach, std::memory_order_relaxed);
   } else {
     work.byStratum = STRATUM_UNSYNCHRONISED;
     work.byType = SAMPLE_TYPE_NONE;

@@ -8,7 +8,7 @@
 #include "daemon/time/time_alarms.h"
 #include "daemon/time/time_dcf_input.h"
 #include "daemon/time/time_leap.h"
-#include "daemon/time/time_ntp.h"
+#include "daemon/time/time_ntp_status.h"
 #include "daemon/time/time_offset.h"
 #include "daemon/time/time_publish.h"
 #include "daemon/time/time_rtc.h"
@@ -42,10 +42,8 @@ void TakeSettingsChange(tstTimeState& state) {
   ClearAlarm(stAlarm, ALARM_SOURCE_TIMEOUT);
   ClearAlarm(stAlarm, ALARM_NTP_BACKUP);
   plat::SleepMs(kChangeWaitMs);
-  if (wasNTP != (state.stTime.bySourceType == SOURCE_NTP)) {
-    state.bNTPRestart = true;
-    RaiseConfigChanged(CFG_CHANGED_NTP);
-  }
+  // The NTP daemon's restart request (served in state 19).
+  if (wasNTP != (state.stTime.bySourceType == SOURCE_NTP)) RaiseConfigChanged(CFG_CHANGED_NTP);
   state.stWork.bPhase = false;
   state.bFpgaPhaseUsed = false;
   state.nState = TIME_WAIT_SLEW;

@@ -99,6 +99,7 @@ bool FirstTimeFromNTP(tstTimeState& state) {
   }
   tstNTPSample sample;
   if (GetNTPSample(&sample) != 0) return false;
+  byNtpReach.store(sample.byReach, std::memory_order_relaxed);
   const int64_t offset = static_cast<int64_t>(sample.lOffsetS) * NS_PER_S + sample.lOffsetUs * NS_PER_US;
   return StepAndPost(offset, sample.byStratum, SOURCE_NTP, SAMPLE_TYPE_NTP_BACKUP);
 }

@@ -101,9 +101,17 @@ struct tstTimeState {
   uint8_t byLeapDetected = 0;   // direction found in mode 2: 1, 255; 0 none
   uint32_t lLeapDone = 0;       // leap date whose step has been made
 
-  // NTP status kept for the loop (filled once the NTP daemon is queried).
-  uint8_t byNTPSysPeerStratum = 16;
-  uint8_t byNTPPeerStratum = 16;
-  bool bNTPRestart = false;
+  // NTP status kept for the loop, from the last status query (state 19).
+  uint8_t byNTPSysPeerStratum = 16;  // of the system peer
+  uint8_t byNTPPeerStratum = 16;     // of the other peers (backup decision)
+  bool bSlavePeer = false;           // a peer for slave use was found
+  int32_t lSlavePeerOffsetUs = 0;
+  uint8_t bySlavePeerStratum = 16;
+  int64_t llNTPQueryTime = 0;        // s, time of the last status query
+
+  // The NTP daemon.
   bool bNTPStarted = false;  // the NTP daemon has been started
+  int32_t lNTPPid = 0;       // its process id, 0 = not known
+  uint32_t lNTPRoles = 0;    // redundancy role bits at the last check
+  bool bNTPSerialLink = false;  // serial redundancy link at the last check
 };

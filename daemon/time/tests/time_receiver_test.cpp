@@ -24,13 +24,15 @@ constexpr int64_t kSecond2 = kSecond1 + 1;
 
 class TimeReceiverTest : public TimeStateTest {
  protected:
-  // Runs the states of one second from state 8 back to state 7.
+  // Runs the states of one second from state 8 up to the NTP daemon's
+  // supervision (state 19) or back to state 7.
   std::vector<int> RunSecond(int64_t second) {
     state_.llSecond = second;
     state_.nState = TIME_SELECT;
     std::vector<int> path;
     for (int i = 0; i < 20 && state_.nState != TIME_SECOND; ++i) {
       path.push_back(state_.nState);
+      if (state_.nState == TIME_NTP_WATCH) break;
       TimeStep(state_);
     }
     return path;
