@@ -21,13 +21,7 @@ constexpr uint8_t kOwnClock[4] = {127, 127, 250, 0};
 // ntpsec's shared-memory driver, unit 0.
 constexpr uint8_t kOwnClockShm[4] = {127, 127, 28, 0};
 
-// Until the daemon links the status query, no status comes.
-int NoStatusQuery(tstNTPData* data) {
-  std::memset(data, 0, sizeof *data);
-  return 0;
-}
-
-std::atomic<NTPDataQuery> gQuery{NoStatusQuery};
+std::atomic<NTPDataQuery> gQuery{GetNTPData};
 
 bool Listed(const tstNTPAssoc& assoc) { return assoc.lSelection != NTP_SEL_NONE; }
 
@@ -57,7 +51,7 @@ void PublishSource(const char* text) {
 }  // namespace
 
 void SetNTPDataQuery(NTPDataQuery query) {
-  gQuery.store(query != nullptr ? query : NoStatusQuery, std::memory_order_relaxed);
+  gQuery.store(query != nullptr ? query : GetNTPData, std::memory_order_relaxed);
 }
 
 int QueryNTPData(tstNTPData* data) { return gQuery.load(std::memory_order_relaxed)(data); }
