@@ -3,6 +3,7 @@
 
 #include "sim/orbsim/orbsim_commands.h"
 #include "install/install_data.h"
+#include "sim/ntp/install_programs.h"
 #include "sim/root/root_init.h"
 
 namespace orbsim {
@@ -35,6 +36,7 @@ int Init(const Args& args) {
   // The article number selects the variant, as the daemon does at start.
   bool orb_variant = options.article_number.compare(0, 6, "350412") == 0;
   if (install::InstallDeviceData(root, orb_variant) != 0) return kFailed;
+  if (sim::InstallNtpPrograms(root) != 0) return kFailed;
   std::printf("device root %s initialised\n", root.c_str());
   return kOk;
 }

@@ -1,0 +1,65 @@
+// Test helpers of the device's NTP service: a device root with the NTP
+// programs installed and an ideal oscillator, programs run in network
+// namespaces the test makes, and bounded waits.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/board/board.h"
+#include "sim/clock/sim_clock.h"
+
+namespace sim {
+
+class NtpDevice {
+ public:
+  NtpDevice();
+  ~NtpDevice();
+  NtpDevice(const NtpDevice&) = delete;
+  NtpDevice& operator=(const NtpDevice&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& root() const { return root_; }
+  SimClock& clock() { return *clock_; }
+
+  // Device clock - the world's UTC.
+  void SetClockOffset(int64_t ns);
+  int64_t ClockOffset();
+  void SetRefclockStratum(uint8_t stratum);
+  std::string NtpdLog() const;
+  // The pid of the ntpsec child the log names last (0 if none).
+  pid_t NtpsecPid() const;
+  // The environment of the device's programs.
+  std::vector<std::string> Environment(bool own_network) const;
+
+ private:
+  bool ok_ = false;
+  std::string root_;
+  std::unique_ptr<Board> board_;
+  std::unique_ptr<SimClock> clock_;
+};
+
+// Starts a program in a new network namespace (loopback up); its pid.
+pid_t StartInNewNetns(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+// Runs a program in the network namespace of process `holder` (or in the
+// test's own when holder is 0), at most 20 s; its exit status (-1 when it
+// did not end normally) and its standard output and error.
+int RunIn(pid_t holder, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          std::string* output);
+// Checks `done` once a second, at most `seconds` times.
+bool WaitFor(SimClock& clock, int seconds, const std::function<bool()>& done);
+// The exit status of a child, waited for at most `seconds`; -1 if it runs on
+// (then it is killed).
+int WaitExit(SimClock& clock, pid_t pid, int seconds);
+// Ends a child (SIGTERM, then SIGKILL) and reaps it.
+void EndChild(SimClock& clock, pid_t pid);
+
+// Why the service tests cannot run here ("" when they can).
+std::string NtpServiceUnavailable();
+
+}  // namespace sim

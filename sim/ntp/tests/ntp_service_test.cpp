@@ -1,0 +1,210 @@
+// The device's NTP service run for real: ntpsec serves the device clock
+// through the shared-memory reference clock, follows the board's
+// reference-clock record, ends with its driver program, and ntpdate steps
+// a device clock. Each test makes its own network namespaces (as root).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/ntp/ntpdig_result.h"
+#include "sim/ntp/ntpsec_paths.h"
+#include "sim/ntp/tests/ntp_device.h"
+
+namespace sim {
+namespace {
+
+constexpr int64_t kMs = 1000000;
+constexpr int kSyncSeconds = 90;
+constexpr uint64_t kSysTimeBit = uint64_t{1} << 25;  // CAP_SYS_TIME
+
+int64_t RealtimeMinusBoottime() {
+  timespec real{}, boot{};
+  clock_gettime(CLOCK_REALTIME, &real);
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  return (static_cast<int64_t>(real.tv_sec) - boot.tv_sec) * 1000000000 +
+         (real.tv_nsec - boot.tv_nsec);
+}
+
+// The bounding capability set of a process (all ones when unreadable).
+uint64_t BoundingSet(pid_t pid) {
+  FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (file == nullptr) return ~uint64_t{0};
+  char line[256];
+  uint64_t set = ~uint64_t{0};
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::strncmp(line, "CapBnd:", 7) == 0) set = std::strtoull(line + 7, nullptr, 16);
+  }
+  std::fclose(file);
+  return set;
+}
+
+class NtpServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why = NtpServiceUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(server_.ok());
+    host_offset_before_ = RealtimeMinusBoottime();
+  }
+
+  void TearDown() override {
+    EndChild(server_.clock(), ntpd_);
+    if (!IsSkipped()) {
+      // The host clock was not stepped meanwhile.
+      EXPECT_LT(std::llabs(RealtimeMinusBoottime() - host_offset_before_), 100 * kMs);
+    }
+  }
+
+  void WriteConf(NtpDevice& device, const std::string& text) {
+    FILE* file = std::fopen((device.root() + "/etc/ntp.conf").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+  }
+
+  // Starts the device's "/orbapp/bin/ntpd -n -c/etc/ntp.conf" in a new namespace.
+  void StartServer() {
+    WriteConf(server_, "server 127.127.250.0 maxpoll 1 prefer\n"
+                       "server 127.127.1.0 minpoll 6\n"
+                       "fudge 127.127.1.0 stratum 13\n"
+                       "driftfile /etc/ntp.drift\n");
+    ntpd_ = StartInNewNetns({server_.root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"},
+                            server_.Environment(true));
+    ASSERT_GT(ntpd_, 0);
+  }
+
+  std::string Ntpq(const std::string& command) {
+    std::string out;
+    RunIn(ntpd_, {NtpsecPython(), NtpsecNtpq(), "-n", "-c", command, "127.0.0.1"},
+          server_.Environment(true), &out);
+    return out;
+  }
+
+  // The line of the own clock in "ntpq -np" starts with '*'.
+  bool OwnClockIsSystemPeer() {
+    std::string peers = Ntpq("peers");
+    size_t at = peers.find("SHM(0)");
+    return at != std::string::npos && at > 0 && peers[at - 1] == '*' &&
+           peers.find(".ORB.", at) != std::string::npos;
+  }
+
+  bool AnySystemPeer() {
+    std::string peers = Ntpq("peers");
+    return peers.find("\n*") != std::string::npos;
+  }
+
+  NtpDevice server_;
+  pid_t ntpd_ = -1;
+  int64_t host_offset_before_ = 0;
+};
+
+TEST_F(NtpServiceTest, ServesTheDeviceClockAndFollowsItsStratum) {
+  server_.SetClockOffset(37 * kMs);
+  server_.SetRefclockStratum(0);
+  StartServer();
+  ASSERT_TRUE(WaitFor(server_.clock(), kSyncSeconds, [this] { return OwnClockIsSystemPeer(); }))
+      << Ntpq("peers") << server_.NtpdLog();
+  EXPECT_NE(Ntpq("rv").find("stratum=1,"), std::string::npos) << Ntpq("rv");
+
+  // Measured from outside the shim, on the host's clock (= the world's UTC).
+  std::string out;
+  ASSERT_EQ(RunIn(ntpd_, {NtpsecPython(), NtpsecNtpdig(), "-j", "-t", "3", "127.0.0.1"},
+                  {"PATH=/usr/bin:/bin"}, &out),
+            0)
+      << out;
+  int64_t offset = 0;
+  ASSERT_TRUE(NtpdigOffset(out, &offset)) << out;
+  EXPECT_LT(std::llabs(offset - server_.ClockOffset()), 1 * kMs) << out;
+
+  // ntpsec cannot set a clock: it has no CAP_SYS_TIME and says so.
+  pid_t ntpsec = server_.NtpsecPid();
+  ASSERT_GT(ntpsec, 0);
+  EXPECT_EQ(BoundingSet(ntpsec) & kSysTimeBit, 0u);
+  EXPECT_NE(server_.NtpdLog().find("Operation not permitted"), std::string::npos);
+
+  // The device loses its time: the clock is no longer selected.
+  server_.SetRefclockStratum(16);
+  EXPECT_TRUE(WaitFor(server_.clock(), 30, [this] { return !AnySystemPeer(); }))
+      << Ntpq("peers");
+  EXPECT_NE(server_.NtpdLog().find("reference clock stratum 15: restarting ntpsec"),
+            std::string::npos);
+  EXPECT_NE(server_.NtpsecPid(), ntpsec);
+}
+
+TEST_F(NtpServiceTest, SigtermEndsProgramAndNtpsec) {
+  StartServer();
+  ASSERT_TRUE(WaitFor(server_.clock(), 20, [this] { return server_.NtpsecPid() > 0; }));
+  pid_t ntpsec = server_.NtpsecPid();
+  ASSERT_EQ(::kill(ntpd_, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(server_.clock(), ntpd_, 20), 0);
+  ntpd_ = -1;
+  EXPECT_NE(::kill(ntpsec, 0), 0) << "ntpsec still runs";
+}
+
+TEST_F(NtpServiceTest, NtpsecEndingEndsTheProgram) {
+  StartServer();
+  ASSERT_TRUE(WaitFor(server_.clock(), 20, [this] { return server_.NtpsecPid() > 0; }));
+  ASSERT_EQ(::kill(server_.NtpsecPid(), SIGKILL), 0);
+  EXPECT_EQ(WaitExit(server_.clock(), ntpd_, 20), 1);
+  ntpd_ = -1;
+  EXPECT_NE(server_.NtpdLog().find("ntpsec ended"), std::string::npos);
+}
+
+TEST_F(NtpServiceTest, NtpdateStepsTheDeviceClockToTheServer) {
+  StartServer();
+  ASSERT_TRUE(WaitFor(server_.clock(), kSyncSeconds, [this] { return OwnClockIsSystemPeer(); }))
+      << Ntpq("peers");
+  NtpDevice client;
+  ASSERT_TRUE(client.ok());
+  client.SetClockOffset(-2500 * kMs);
+  std::string out;
+  // Outside a device namespace nothing is asked.
+  EXPECT_EQ(RunIn(ntpd_, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.1"},
+                  client.Environment(false), &out),
+            1);
+  EXPECT_NE(out.find("no server suitable for synchronization found"), std::string::npos) << out;
+  EXPECT_LT(std::llabs(client.ClockOffset() + 2500 * kMs), 1 * kMs);
+
+  ASSERT_EQ(RunIn(ntpd_, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.1"},
+                  client.Environment(true), &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("step time server 127.0.0.1 offset +2."), std::string::npos) << out;
+  EXPECT_LT(std::llabs(client.ClockOffset() - server_.ClockOffset()), 2 * kMs);
+}
+
+TEST(NtpServiceHostNetworkTest, WithoutDeviceNamespaceNtpsecIsNotStarted) {
+  NtpDevice device;
+  ASSERT_TRUE(device.ok());
+  std::vector<std::string> args = {device.root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"};
+  std::vector<std::string> env = device.Environment(false);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(WaitFor(device.clock(), 20, [&device] {
+    return device.NtpdLog().find("ntpsec is not started") != std::string::npos;
+  }));
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "it stays running";
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(device.clock(), pid, 20), 0);
+  EXPECT_EQ(device.NtpsecPid(), 0);
+}
+
+}  // namespace
+}  // namespace sim
