@@ -15,6 +15,8 @@ packages=(
   # daemon: ntpsec's Python library and tools (ntpdig) and what its ntpd
   # binary links.
   iproute2 util-linux python3 python3-ntp ntpsec-ntpdig libbsd0 libcap2 libssl3
+  # The network tests ping the simulated devices.
+  iputils-ping
 )
 
 missing=()

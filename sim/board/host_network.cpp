@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "sim/board/device_network.h"
+
 namespace sim {
 namespace {
 
@@ -25,6 +27,7 @@ std::string FromEnvironment(const char* variable) {
 }  // namespace
 
 std::string HostInterfaceOf(const std::string& device_name) {
+  if (NetworkNamespaceRequested()) return device_name;
   if (device_name == "eth0") return FromEnvironment("ORB_ETH0");
   if (device_name == "eth1") return FromEnvironment("ORB_ETH1");
   return device_name;

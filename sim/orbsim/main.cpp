@@ -23,7 +23,7 @@ const Subcommand kSubcommands[] = {
     {"fpga", orbsim::Fpga},         {"rtc", orbsim::Rtc},         {"clock", orbsim::Clock},
     {"journal", orbsim::Journal},   {"events", orbsim::Events},   {"modules", orbsim::Modules},
     {"usb", orbsim::Usb},
-    {"link", orbsim::Link},
+    {"link", orbsim::Link},         {"network", orbsim::Network}, {"sh", orbsim::Shell},
     {"world", orbsim::World},       {"osc", orbsim::Osc},
     {"receiver", orbsim::Receiver}, {"time", orbsim::Time},
 };
@@ -87,6 +87,10 @@ const char kHelp[] =
     "                           (keys ORB_SHM_KEY / ORB_SEM_KEY): stratum, source, sample,\n"
     "                           offset, jitter, quality, control voltage, drift, the time\n"
     "                           bits of the daemon state and the alarms set\n"
+    "  network eth0|eth1 static ADDRESS MASK [GATEWAY] | network eth0|eth1 dhcp\n"
+    "                           store the IPv4 settings of an interface in the configuration\n"
+    "                           file of a stopped device and write its /etc/network/interfaces\n"
+    "  sh COMMAND-LINE          run a command line with the device's shell (journaled)\n"
     "  usb [plug <folder> | pull]\n"
     "                           show the USB stick; plug a host folder in as the stick\n"
     "                           (/dev/sda1; mounting it copies its files to <root>/mnt,\n"

@@ -13,6 +13,7 @@ void RegisterBuiltin(const std::string& name, CommandHandler handler);
 void RegisterFileCommands();    // cp, mv, rm, mkdir, touch, chmod, ln, echo, cat, ...
 void RegisterModuleCommands();  // insmod, rmmod, mknod
 void RegisterSystemCommands();  // reboot, killall, dropbearkey, journal-only commands
+void RegisterNetworkCommands(); // networking, ifup, ifdown, ip, route, sysctl, dhcp6c
 void RegisterMountCommands();   // mount, umount (the USB stick on /mnt)
 void RegisterScriptCommands();  // the device's backup, NTP key and update scripts
 

@@ -39,6 +39,7 @@ void EnsureBuiltins() {
     RegisterFileCommands();
     RegisterModuleCommands();
     RegisterSystemCommands();
+    RegisterNetworkCommands();
     RegisterMountCommands();  // replaces the journal-only mount and umount
     RegisterScriptCommands();
   });

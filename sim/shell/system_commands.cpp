@@ -1,6 +1,6 @@
 // System commands of the simulated board: reboot, killall, the SSH key
-// generator, and the commands that only go into the journal (network, mounts,
-// services, ...).
+// generator, and the commands that only go into the journal (mounts,
+// services, ...; the network commands are in network_commands.cpp).
 #include <signal.h>
 #include <unistd.h>
 
@@ -112,8 +112,7 @@ void RegisterSystemCommands() {
   RegisterBuiltin("killall", KillAll);
   RegisterBuiltin("dropbearkey", DropbearKey);
   static const char* const kJournalOnly[] = {
-      "mount",   "umount", "ifup",   "ifdown",  "ip",   "route", "sysctl",
-      "dhcp6c",  "getty",  "modprobe", "hwclock", "date", "/etc/init.d/*"};
+      "mount", "umount", "getty", "modprobe", "hwclock", "date", "/etc/init.d/*"};
   for (const char* name : kJournalOnly) RegisterBuiltin(name, JournalOnly);
 }
 

@@ -1,6 +1,7 @@
 #include "daemon/core/tests/daemon_process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ipc.h>
@@ -118,10 +119,29 @@ bool DaemonProcess::Start(const std::vector<std::string>& args) {
   std::vector<char*> envp;
   for (std::string& var : env) envp.push_back(&var[0]);
   envp.push_back(nullptr);
+  int net_ns = -1;
+  int uts_ns = -1;
+  if (holder_ != 0) {
+    const std::string ns = "/proc/" + std::to_string(holder_) + "/ns/";
+    net_ns = ::open((ns + "net").c_str(), O_RDONLY | O_CLOEXEC);
+    uts_ns = ::open((ns + "uts").c_str(), O_RDONLY | O_CLOEXEC);
+    if (net_ns < 0 || uts_ns < 0) {
+      if (net_ns >= 0) ::close(net_ns);
+      if (uts_ns >= 0) ::close(uts_ns);
+      return false;
+    }
+  }
 
   const pid_t pid = ::fork();
+  if (pid < 0 || pid > 0) {
+    if (net_ns >= 0) ::close(net_ns);
+    if (uts_ns >= 0) ::close(uts_ns);
+  }
   if (pid < 0) return false;
   if (pid == 0) {
+    if (net_ns >= 0 && (::setns(net_ns, CLONE_NEWNET) != 0 || ::setns(uts_ns, CLONE_NEWUTS) != 0)) {
+      ::_exit(127);
+    }
     // Its own process group, so that everything it leaves behind goes with it.
     ::setpgid(0, 0);
     const int out = ::open(out_path_.c_str(), O_WRONLY | O_TRUNC);

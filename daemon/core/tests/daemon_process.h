@@ -42,6 +42,9 @@ class DaemonProcess {
   // Adds or replaces a variable of the daemon's environment (the test
   // process's own environment is passed on as well).
   void SetEnv(const std::string& name, const std::string& value);
+  // The daemon runs in the network and UTS namespaces of process `holder`
+  // (a device's own network, see device_network.h); 0: the test's own.
+  void JoinNamespacesOf(pid_t holder) { holder_ = holder; }
   // Starts the program with the arguments (argv[0] is added) and standard
   // output and error each into a file of their own. False when it cannot be
   // started.
@@ -64,6 +67,7 @@ class DaemonProcess {
 
  private:
   pid_t pid_ = 0;
+  pid_t holder_ = 0;
   bool ended_ = false;
   int status_ = -1;
   std::vector<std::string> env_;

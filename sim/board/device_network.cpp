@@ -1,0 +1,47 @@
+// The network namespace of a simulated device.
+#include "sim/board/device_network.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sim/root/file_util.h"
+
+namespace sim {
+namespace {
+
+// "net:[4026531840]" for a process's network namespace; "" when unreadable.
+std::string NamespaceOf(const char* link) {
+  char text[64];
+  const ssize_t n = ::readlink(link, text, sizeof text - 1);
+  if (n <= 0) return "";
+  return std::string(text, static_cast<size_t>(n));
+}
+
+// A file of the root's network state without its line end; "" when missing.
+std::string StateText(const Board& board, const char* name) {
+  std::string text;
+  if (!ReadWholeFile(board.Root() + "/" + kNetStateDir + "/" + name, &text)) return "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool NetworkNamespaceRequested() {
+  const char* value = std::getenv("ORB_NET");
+  return value != nullptr && std::strcmp(value, "ns") == 0;
+}
+
+bool InDeviceNetwork(const Board& board) {
+  if (!NetworkNamespaceRequested()) return false;
+  const std::string own = NamespaceOf("/proc/self/ns/net");
+  const std::string device = StateText(board, "netns");
+  const std::string host = StateText(board, "hostns");
+  // The first process's namespace, where it may be read, is the host's too.
+  const std::string first = NamespaceOf("/proc/1/ns/net");
+  return !own.empty() && !host.empty() && own == device && own != host && own != first;
+}
+
+}  // namespace sim

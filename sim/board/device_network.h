@@ -1,0 +1,28 @@
+// The network namespace of a simulated device (scripts/devnet.sh makes it).
+// A process of the device that runs in it (started with ORB_NET=ns) applies
+// the device's network commands to the namespace's real interfaces; every
+// other process keeps them in the journal only.
+#pragma once
+
+#include <string>
+
+#include "sim/board/board.h"
+
+namespace sim {
+
+// Folder of the root's network state: "holder.pid", "netns" (the device's
+// namespace), "hostns" (the one it was made from), "number".
+constexpr const char* kNetStateDir = "board/net";
+
+// True when the environment says the process was started in the device's
+// namespace (ORB_NET=ns).
+bool NetworkNamespaceRequested();
+
+// True only when the process was started in the device's namespace AND its
+// network namespace is the one recorded for this root AND that is neither
+// the namespace the device's was made from nor (where it can be read) the
+// one of the host's first process: the one test that guards every real
+// change of interfaces, addresses, routes and kernel switches.
+bool InDeviceNetwork(const Board& board);
+
+}  // namespace sim
