@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "sim/shell/command_registry.h"
+#include "sim/shell/device_programs.h"
+#include "sim/shell/real_program.h"
 #include "sim/root/file_util.h"
 #include "sim/root/proc_view.h"
 
@@ -151,6 +153,11 @@ int SimCommands::RunSimple(const SimpleCommand& command) {
   if (BaseName(args[0]) == "busybox" && args.size() > 1) args.erase(args.begin());
   CommandHandler handler = FindCommand(args[0]);
   if (!handler) {
+    std::vector<std::string> program = DeviceProgramArgv(context, args);
+    if (!program.empty()) {
+      return ExitStatus(command.background ? StartDeviceProgram(program)
+                                           : RunRealProgram(context, program));
+    }
     board_.Event("not emulated: " + command.Text());
     return 0;
   }
@@ -168,6 +175,18 @@ int SimCommands::RunDetachedChild(const char* command) {
   if (args.empty()) args.push_back(command != nullptr ? command : "");
   pid_t self = ::getpid();
   view.Register(self, args);
+  // A program of the device becomes this process, so that the registered
+  // pid is the program's.
+  if (commands.size() == 1 && commands.front().redirections.empty() && !FindCommand(args[0])) {
+    CommandContext context{board_, clock_};
+    std::vector<std::string> program = DeviceProgramArgv(context, args);
+    if (!program.empty()) {
+      board_.Journal(command);
+      ExecDeviceProgram(program);
+      view.Unregister(self);
+      return ExitStatus(127);
+    }
+  }
   int status = Run(command);
   view.Unregister(self);
   return status;
