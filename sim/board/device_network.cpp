@@ -34,6 +34,19 @@ bool NetworkNamespaceRequested() {
   return value != nullptr && std::strcmp(value, "ns") == 0;
 }
 
+std::string HostEndOf(const Board& board, int index) {
+  const std::string pid = StateText(board, "holder.pid");
+  const std::string device = StateText(board, "netns");
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || device.empty() ||
+      NamespaceOf(("/proc/" + pid + "/ns/net").c_str()) != device) {
+    return "";
+  }
+  const std::string number = StateText(board, "number");
+  const std::string end = "orb" + number + std::to_string(index);
+  const std::string ends = "\n" + StateText(board, "ends") + "\n";
+  return !number.empty() && ends.find("\n" + end + "\n") != std::string::npos ? end : "";
+}
+
 bool InDeviceNetwork(const Board& board) {
   if (!NetworkNamespaceRequested()) return false;
   const std::string own = NamespaceOf("/proc/self/ns/net");

@@ -25,4 +25,9 @@ bool NetworkNamespaceRequested();
 // change of interfaces, addresses, routes and kernel switches.
 bool InDeviceNetwork(const Board& board);
 
+// The host end of the device's eth`index` ("orbN0", "orbN1") while the
+// root's namespace is alive (its holder runs in the namespace recorded);
+// "" when there is none (no namespace, or eth1 paired with another device).
+std::string HostEndOf(const Board& board, int index);
+
 }  // namespace sim

@@ -1,9 +1,13 @@
 // orbsim link: the Ethernet cables of eth0 and eth1, pulled or plugged in,
-// and what the PHYs report.
+// and what the PHYs report. A device in a network of its own
+// (scripts/devnet.sh) loses the carrier as well: the host end of the veth
+// pair goes down.
 #include <cstdio>
 
+#include "sim/board/device_network.h"
 #include "sim/orbsim/orbsim_commands.h"
 #include "sim/board/phy.h"
+#include "sim/shell/real_program.h"
 
 namespace orbsim {
 namespace {
@@ -40,6 +44,12 @@ int Link(const sim::Board& board, const Args& args) {
     if (args[1] != "up" && args[1] != "down") return UsageError("link state must be up or down");
     if (sim::SetPhyCable(board, index, args[1] == "up") != 0) {
       std::fprintf(stderr, "orbsim: cannot change the link of %s\n", args[0].c_str());
+      return kFailed;
+    }
+    const std::string end = sim::HostEndOf(board, index);
+    sim::CommandContext context{board};
+    if (!end.empty() && sim::RunRealProgram(context, {"/sbin/ip", "link", "set", end, args[1]}) != 0) {
+      std::fprintf(stderr, "orbsim: cannot set %s %s\n", end.c_str(), args[1].c_str());
       return kFailed;
     }
   }

@@ -87,6 +87,24 @@ TEST_F(DaemonNetTest, NewAddressOfEth0ChangesOnlyTheDevicesNetwork) {
   EXPECT_EQ(daemon().WaitExit(), 0) << daemon().Output();
 }
 
+// A pulled cable takes the carrier of the device's eth0 (the host end of the
+// pair goes down) besides the PHY's link; plugged in, it comes back.
+TEST_F(DaemonNetTest, PulledCableTakesTheCarrier) {
+  const std::string orbsim = ShellQuoted(ORBSIM_PATH) + " --root " + ShellQuoted(Root()) + " link eth0 ";
+  std::string output;
+  ASSERT_EQ(RunOnHost(orbsim + "down", &output), 0) << output;
+  EXPECT_TRUE(Holds(output, "eth0: down")) << output;
+  std::string link;
+  network().Exec("ip -o link show eth0", &link);
+  EXPECT_TRUE(Holds(link, "NO-CARRIER")) << link;
+  EXPECT_NE(RunOnHost("ping -c 1 -W 1 " + network().DeviceAddress(0), &output), 0) << output;
+
+  ASSERT_EQ(RunOnHost(orbsim + "up", &output), 0) << output;
+  network().Exec("ip -o link show eth0", &link);
+  EXPECT_FALSE(Holds(link, "NO-CARRIER")) << link;
+  EXPECT_EQ(RunOnHost("ping -c 1 -W 5 " + network().DeviceAddress(0), &output), 0) << output;
+}
+
 // Two device roots without daemons, their eth1 joined by one veth pair.
 class DevicePairTest : public ::testing::Test {
  protected:
