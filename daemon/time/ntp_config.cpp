@@ -24,10 +24,11 @@ constexpr mode_t kFileMode = 0644;
 constexpr size_t kCommandLen = 128;
 constexpr const char* kInterfaces[] = {"eth0", "eth1"};
 
-void Run(const char* format, const char* from, const char* to) {
+// True when the command ran with exit status 0.
+bool Run(const char* format, const char* from, const char* to) {
   char command[kCommandLen];
   std::snprintf(command, sizeof command, format, from, to);
-  plat::System(command);
+  return plat::System(command) == 0;
 }
 
 // The whole file, at most `size` bytes of it; false when it cannot be read.
@@ -115,7 +116,8 @@ void WriteRestrictions(FILE* file, uint8_t accessControl) {
 void RemoveOldConfiguration(const char* path) {
   struct stat st {};
   if (plat::Stat(path, &st) != 0) return;
-  Run("cp -f %s %s", path, NTP_TMP_CONF_FILE);
+  // Without a fresh copy a copy left from before must not come back.
+  if (!Run("cp -f %s %s", path, NTP_TMP_CONF_FILE)) return;
   FILE* copy = plat::Fopen(NTP_TMP_CONF_FILE, "r+");
   if (copy == nullptr) return;
   std::string text;

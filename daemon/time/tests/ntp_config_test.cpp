@@ -138,9 +138,14 @@ TEST_F(NTPConfigTest, FileWithoutMarkerIsKeptWholeAndAppendedTo) {
 
 TEST_F(NTPConfigTest, FileThatCanNeitherBeOpenedNorCreatedGivesMinusOne) {
   ASSERT_EQ(::mkdir(HostPath(NTP_CONF_FILE).c_str(), 0755), 0);
+  // A copy left from an earlier rewrite: the failed copy must not bring it back.
+  const std::string stale = std::string("# stale\n") + NTP_CONF_MARKER;
+  WriteFile(NTP_TMP_CONF_FILE, stale);
   EXPECT_EQ(Write(1), -1);
   EXPECT_NE(stdout_.find("SetNTPConfig: ntp.conf missing: Is a directory -1\n"), std::string::npos) << stdout_;
   EXPECT_TRUE(Logged("ERROR: SetNTPConfig: ntp.conf missing"));
+  EXPECT_EQ(ReadFile(NTP_TMP_CONF_FILE), stale);
+  EXPECT_FALSE(hwtest::FileHolds(board().StatePath(sim::kJournal), "mv -f"));
 }
 
 TEST_F(NTPConfigTest, ServerAndBroadcastLines) {
