@@ -54,8 +54,9 @@ bool DeviceNetwork::Available(std::string* why) {
     *why = "ip, unshare or nsenter is missing";
     return false;
   }
-  if (RunOnHost("unshare --net true") != 0) {
-    *why = "this host cannot make a network namespace";
+  // A veth pair in a namespace of its own, gone with it at once.
+  if (RunOnHost("unshare --net ip link add probe0 type veth peer name probe1") != 0) {
+    *why = "this host cannot make a network namespace with a veth pair";
     return false;
   }
   return true;
