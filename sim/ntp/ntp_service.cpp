@@ -27,11 +27,13 @@ constexpr int kStopChecks = 50;
 constexpr int64_t kStopCheckNs = 100 * kNsPerMs;
 // The device clock's stamp is exact: log2 of a microsecond.
 constexpr int kPrecision = -20;
+// Seconds between two looks at ntpsec's system peer.
+constexpr int kSampleEvery = 4;
 
 }  // namespace
 
 NtpService::NtpService(const Board& board, std::string conf_device_path)
-    : board_(board), conf_device_path_(std::move(conf_device_path)), clock_(board) {}
+    : board_(board), conf_device_path_(std::move(conf_device_path)), clock_(board), sampler_(board) {}
 
 NtpService::~NtpService() { StopNtpsec(); }
 
@@ -89,7 +91,7 @@ int NtpService::Run(const std::atomic<bool>& stop) {
   }
   RefclockView view = ViewOf(ReadState<RefclockState>(board_, RefclockState::kFile).record);
   if (!WriteConf(view.stratum) || !StartNtpsec()) return 1;
-  while (!stop.load(std::memory_order_relaxed)) {
+  for (int second = 1; !stop.load(std::memory_order_relaxed); ++second) {
     int status = 0;
     if (::waitpid(child_, &status, WNOHANG) == child_) {
       child_ = -1;
@@ -104,6 +106,7 @@ int NtpService::Run(const std::atomic<bool>& stop) {
     }
     int64_t now = clock_.NowNs();
     shm_.Post(now, now, view.leap, kPrecision);
+    if (second % kSampleEvery == 0) sampler_.Poll();
     clock_.SleepFor(kSecond);
   }
   StopNtpsec();

@@ -5,7 +5,9 @@
 // device second it posts the device time with the leap indicator of the
 // board's reference-clock record; when the record's stratum changes it
 // writes the configuration again and restarts ntpsec (the reference
-// clock's stratum is fixed at ntpsec's start).
+// clock's stratum is fixed at ntpsec's start). Every few seconds it asks
+// ntpsec for its system peer and hands each new measurement of a server to
+// the device as an NTP sample (peer_sample.h).
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +17,7 @@
 
 #include "sim/board/board.h"
 #include "sim/clock/sim_clock.h"
+#include "sim/ntp/peer_sample.h"
 #include "sim/ntp/shm_refclock.h"
 
 namespace sim {
@@ -44,6 +47,7 @@ class NtpService {
   std::string conf_device_path_;
   SimClock clock_;
   ShmRefclock shm_;
+  PeerSampler sampler_;
   pid_t child_ = -1;
   int stratum_ = -1;
 };

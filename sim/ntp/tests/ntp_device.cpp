@@ -103,15 +103,23 @@ std::vector<std::string> NtpDevice::Environment(bool own_network) const {
   return env;
 }
 
-pid_t StartInNewNetns(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// holder 0: a new namespace.
+pid_t Start(pid_t holder, const std::vector<std::string>& argv,
+            const std::vector<std::string>& env) {
   std::vector<std::string> args = argv;
   std::vector<std::string> vars = env;
   std::vector<char*> arg_pointers = Pointers(args);
   std::vector<char*> env_pointers = Pointers(vars);
+  std::string ns_path = "/proc/" + std::to_string(holder) + "/ns/net";
   pid_t pid = ::fork();
   if (pid != 0) return pid;
-  if (::unshare(CLONE_NEWNET) != 0) ::_exit(126);
-  LoopbackUp();
+  if (holder != 0) {
+    int ns = ::open(ns_path.c_str(), O_RDONLY);
+    if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) ::_exit(126);
+  } else {
+    if (::unshare(CLONE_NEWNET) != 0) ::_exit(126);
+    LoopbackUp();
+  }
   int null_fd = ::open("/dev/null", O_RDWR);
   if (null_fd >= 0) {
     ::dup2(null_fd, 0);
@@ -119,6 +127,15 @@ pid_t StartInNewNetns(const std::vector<std::string>& argv, const std::vector<st
   }
   ::execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
   ::_exit(127);
+}
+
+pid_t StartInNewNetns(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  return Start(0, argv, env);
+}
+
+pid_t StartIn(pid_t holder, const std::vector<std::string>& argv,
+              const std::vector<std::string>& env) {
+  return Start(holder, argv, env);
 }
 
 int RunIn(pid_t holder, const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -46,6 +46,9 @@ class NtpDevice {
 
 // Starts a program in a new network namespace (loopback up); its pid.
 pid_t StartInNewNetns(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+// Starts a program in the network namespace of process `holder`; its pid.
+pid_t StartIn(pid_t holder, const std::vector<std::string>& argv,
+              const std::vector<std::string>& env);
 // Runs a program in the network namespace of process `holder` (or in the
 // test's own when holder is 0), at most 20 s; its exit status (-1 when it
 // did not end normally) and its standard output and error.

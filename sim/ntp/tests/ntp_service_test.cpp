@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "sim/board/board_state.h"
+#include "sim/board/driver_devices.h"
 #include "sim/ntp/ntpdig_result.h"
 #include "sim/ntp/ntpsec_paths.h"
 #include "sim/ntp/tests/ntp_device.h"
@@ -179,6 +181,56 @@ TEST_F(NtpServiceTest, NtpdateStepsTheDeviceClockToTheServer) {
       << out;
   EXPECT_NE(out.find("step time server 127.0.0.1 offset +2."), std::string::npos) << out;
   EXPECT_LT(std::llabs(client.ClockOffset() - server_.ClockOffset()), 2 * kMs);
+}
+
+// Two devices joined by a veth pair between two namespaces of the test
+// (198.18.250.1 the server, .2 the client): the client's ntpsec takes the
+// server as its system peer, and its program hands the measurements to
+// the client device as NTP samples.
+TEST_F(NtpServiceTest, ServerPeerMeasurementsBecomeSamplesOfTheDevice) {
+  StartServer();
+  NtpDevice client;
+  ASSERT_TRUE(client.ok());
+  client.SetClockOffset(-300 * kMs);
+  client.SetRefclockStratum(16);
+  pid_t holder = StartInNewNetns({"/bin/sleep", "300"}, {});
+  ASSERT_GT(holder, 0);
+  std::string out;
+  const std::string ip = "/sbin/ip";
+  const std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  bool linked =
+      RunIn(ntpd_, {ip, "link", "add", "orbntp0", "type", "veth", "peer", "name", "orbntp1",
+                    "netns", std::to_string(holder)}, env, &out) == 0 &&
+      RunIn(ntpd_, {ip, "addr", "add", "198.18.250.1/24", "dev", "orbntp0"}, env, &out) == 0 &&
+      RunIn(ntpd_, {ip, "link", "set", "orbntp0", "up"}, env, &out) == 0 &&
+      RunIn(holder, {ip, "addr", "add", "198.18.250.2/24", "dev", "orbntp1"}, env, &out) == 0 &&
+      RunIn(holder, {ip, "link", "set", "orbntp1", "up"}, env, &out) == 0;
+  pid_t client_ntpd = -1;
+  if (linked) {
+    WriteConf(client, "server 198.18.250.1 iburst minpoll 3 maxpoll 3\n"
+                      "server 127.127.1.0 minpoll 6\n"
+                      "fudge 127.127.1.0 stratum 13\n");
+    client_ntpd = StartIn(holder, {client.root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"},
+                          client.Environment(true));
+  }
+  NtpSampleState sample;
+  bool sampled = linked && client_ntpd > 0 && WaitFor(client.clock(), kSyncSeconds, [&] {
+    sample = ReadState<NtpSampleState>(Board(client.root()), NtpSampleState::kFile);
+    return sample.pending != 0;
+  });
+  EndChild(client.clock(), client_ntpd);
+  EndChild(client.clock(), holder);
+  ASSERT_TRUE(linked) << out;
+  ASSERT_TRUE(sampled) << client.NtpdLog();
+  EXPECT_EQ(sample.record[1], 3);
+  int32_t seconds = 0, micros = 0;
+  std::memcpy(&seconds, &sample.record[4], 4);
+  std::memcpy(&micros, &sample.record[8], 4);
+  // Server - device: the client's clock is 300 ms behind.
+  EXPECT_EQ(seconds, 0);
+  EXPECT_LT(std::abs(micros - 300000), 2000) << micros;
+  EXPECT_EQ(sample.record[56], 1);  // the server's stratum
+  EXPECT_NE(sample.record[58], 0);  // reach
 }
 
 TEST(NtpServiceHostNetworkTest, WithoutDeviceNamespaceNtpsecIsNotStarted) {
