@@ -7,6 +7,7 @@
 // it is spelled out with fixed widths (the same on a 32-bit build).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace sim {
@@ -26,8 +27,11 @@ struct ShmTimeRecord {
   uint32_t clock_nsec;
   uint32_t receive_nsec;
   int32_t dummy[8];
+  int32_t pad1;  // the 64-bit daemon's tail padding
 };
 static_assert(sizeof(ShmTimeRecord) == 96, "the NTP daemon's shared-memory record");
+static_assert(offsetof(ShmTimeRecord, receive_sec) == 24, "64-bit layout");
+static_assert(offsetof(ShmTimeRecord, valid) == 48, "64-bit layout");
 
 constexpr int32_t kShmKeyBase = 0x4e545030;  // "NTP0"
 
