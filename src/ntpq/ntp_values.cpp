@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace ntpq {
@@ -39,30 +40,52 @@ bool ParseThousandths(const std::string& text, int32_t* value) {
   size_t at = 0;
   bool negative = false;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
-  // The magnitude is held below 2^31 x 1000 + 1000 while it is built, far
-  // inside 64 bits; beyond the int32_t range it is only clamped.
-  constexpr int64_t kCap = (static_cast<int64_t>(1) << 31) * 1000;
-  int64_t whole = 0;
-  size_t digits = 0;
-  for (; at < text.size() && IsDigit(text[at]); ++at, ++digits) {
-    whole = whole * 10 + (text[at] - '0');
-    if (whole > kCap) whole = kCap;
+  // The number is digits x 10^exponent; leading zeros do not count.
+  std::string digits;
+  int64_t exponent = 0;
+  bool any = false;
+  for (; at < text.size() && IsDigit(text[at]); ++at, any = true) {
+    if (!digits.empty() || text[at] != '0') digits.push_back(text[at]);
   }
-  int64_t fraction = 0;
   if (at < text.size() && text[at] == '.') {
-    ++at;
-    int64_t scale = 100;
-    for (; at < text.size() && IsDigit(text[at]); ++at, ++digits) {
-      fraction += (text[at] - '0') * scale;
-      scale /= 10;
+    for (++at; at < text.size() && IsDigit(text[at]); ++at, any = true) {
+      if (!digits.empty() || text[at] != '0') digits.push_back(text[at]);
+      --exponent;
     }
   }
-  if (digits == 0 || at != text.size()) return false;
-  int64_t magnitude = whole * 1000 + fraction;
-  int64_t signed_value = negative ? -magnitude : magnitude;
-  if (signed_value > std::numeric_limits<int32_t>::max()) signed_value = std::numeric_limits<int32_t>::max();
-  if (signed_value < std::numeric_limits<int32_t>::min()) signed_value = std::numeric_limits<int32_t>::min();
-  *value = static_cast<int32_t>(signed_value);
+  if (!any) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    bool down = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) down = text[at++] == '-';
+    int64_t power = 0;
+    size_t first = at;
+    for (; at < text.size() && IsDigit(text[at]); ++at) power = std::min<int64_t>(power * 10 + (text[at] - '0'), 100000);
+    if (at == first) return false;
+    exponent += down ? -power : power;
+  }
+  if (at != text.size()) return false;
+  // Thousandths: three places more; the places below one are cut off.
+  exponent += 3;
+  if (exponent < 0) {
+    const int64_t drop = -exponent;
+    digits = static_cast<int64_t>(digits.size()) > drop ? digits.substr(0, digits.size() - static_cast<size_t>(drop)) : "";
+    exponent = 0;
+  }
+  // More than ten digits exceed the int32_t range anyway.
+  constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
+  int64_t magnitude = 0;
+  if (!digits.empty() && static_cast<int64_t>(digits.size()) + exponent > 10) {
+    magnitude = kLimit;
+  } else {
+    for (char c : digits) magnitude = magnitude * 10 + (c - '0');
+    for (int64_t i = 0; i < exponent && magnitude != 0; ++i) magnitude *= 10;
+  }
+  if (negative) {
+    *value = magnitude >= kLimit ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(-magnitude);
+  } else {
+    *value = static_cast<int32_t>(std::min<int64_t>(magnitude, kLimit - 1));
+  }
   return true;
 }
 

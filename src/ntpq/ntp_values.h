@@ -6,9 +6,10 @@
 
 namespace ntpq {
 
-// A decimal number with an optional sign and fraction ("-0.0123") times
-// 1000, cut toward zero to a whole number and held to the int32_t range.
-// False when the text is no such number.
+// A decimal number with an optional sign, fraction and exponent
+// ("-0.0123", "6e-05", as the daemons print them) times 1000, cut toward
+// zero to a whole number and held to the int32_t range. False when the
+// text is no such number.
 bool ParseThousandths(const std::string& text, int32_t* value);
 
 // An unsigned number as the standard query program reads one: "0x..."

@@ -24,7 +24,10 @@ TEST(NtpValuesTest, ThousandthsKeepSignAndCutTowardZero) {
       {"2147483.647", true, 2147483647}, {"99999999999999999999", true, INT32_MAX},
       {"-99999999999999999999.9", true, INT32_MIN},
       {"", false, 0},           {"-", false, 0},             {".", false, 0},
-      {"1e3", false, 0},        {"1.2.3", false, 0},         {" 1", false, 0},
+      {"6e-05", true, 0},       {"1.5e+03", true, 1500000},  {"-2.5E-2", true, -25},
+      {"0.0000000000000000000000000001e30", true, 100000},   {"1e999999999999", true, INT32_MAX},
+      {"-1e9", true, INT32_MIN},  {"00000000000000000000012", true, 12000},
+      {"1e", false, 0},         {"e5", false, 0},            {"1.2.3", false, 0},         {" 1", false, 0},
   };
   for (const ThousandthsCase& c : cases) {
     int32_t value = 4711;
