@@ -233,11 +233,25 @@ TEST_F(NtpServiceTest, ServerPeerMeasurementsBecomeSamplesOfTheDevice) {
   EXPECT_NE(sample.record[58], 0);  // reach
 }
 
-TEST(NtpServiceHostNetworkTest, WithoutDeviceNamespaceNtpsecIsNotStarted) {
+std::string NetNamespace(const std::string& pid) {
+  char target[64];
+  ssize_t n = ::readlink(("/proc/" + pid + "/ns/net").c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+}
+
+// In the host's network (ORB_NET unset, or set where the namespace is the
+// host's first process's) the program starts no ntpsec and stays.
+class NtpServiceHostNetworkTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NtpServiceHostNetworkTest, NtpsecIsNotStarted) {
+  bool claims_own_network = GetParam();
+  if (claims_own_network && NetNamespace("self") != NetNamespace("1")) {
+    GTEST_SKIP() << "this test runs outside the network namespace of the host's first process";
+  }
   NtpDevice device;
   ASSERT_TRUE(device.ok());
   std::vector<std::string> args = {device.root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"};
-  std::vector<std::string> env = device.Environment(false);
+  std::vector<std::string> env = device.Environment(claims_own_network);
   pid_t pid = ::fork();
   if (pid == 0) {
     std::vector<char*> argv, envp;
@@ -257,6 +271,11 @@ TEST(NtpServiceHostNetworkTest, WithoutDeviceNamespaceNtpsecIsNotStarted) {
   EXPECT_EQ(WaitExit(device.clock(), pid, 20), 0);
   EXPECT_EQ(device.NtpsecPid(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Environments, NtpServiceHostNetworkTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "OrbNetSet" : "OrbNetUnset");
+                         });
 
 }  // namespace
 }  // namespace sim
