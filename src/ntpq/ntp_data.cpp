@@ -123,6 +123,12 @@ tstNTPAssoc* EntryFor(int32_t selection, tstNTPData* data, int* next_other) {
 
 }  // namespace
 
+void StoreSystemVariables(const std::string& text, tstNTPData* data) { StoreSystem(ParseVariables(text), data); }
+
+void StoreAssociationVariables(const std::string& text, tstNTPAssoc* entry) {
+  StoreAssociation(ParseVariables(text), entry);
+}
+
 void ClearNTPData(tstNTPData* data) {
   std::memset(data, 0, sizeof *data);
   for (tstNTPAssoc& entry : data->astAssoc) entry.lStratum = kMaxStratum;
@@ -133,7 +139,7 @@ int QueryNTPData(ControlClient& client, tstNTPData* data) {
 
   std::string text;
   if (client.ReadVariables(0, &text) != 0) return 0;
-  StoreSystem(ParseVariables(text), data);
+  StoreSystemVariables(text, data);
   data->lValid = 1;
 
   std::vector<AssocStatus> list;
@@ -149,7 +155,7 @@ int QueryNTPData(ControlClient& client, tstNTPData* data) {
     tstNTPAssoc* entry = EntryFor(selection, data, &next_other);
     if (entry == nullptr) continue;
     entry->lSelection = selection;
-    StoreAssociation(ParseVariables(text), entry);
+    StoreAssociationVariables(text, entry);
   }
   return 1;
 }

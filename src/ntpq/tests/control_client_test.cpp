@@ -13,7 +13,7 @@
 #include "sim/testing/sim_root.h"
 #include "sim/world/world_binding.h"
 #include "sim/world/world_state.h"
-#include "src/ntpq/socket_wait.h"
+#include "platform/clock.h"
 #include "src/ntpq/tests/fake_server.h"
 #include "src/ntpq/tests/response_builder.h"
 
@@ -21,6 +21,12 @@ namespace ntpq {
 namespace {
 
 using Datagrams = std::vector<std::string>;
+
+int64_t DeviceMonotonicNs() {
+  timespec ts{};
+  plat::DeviceClock().Monotonic(&ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 const std::string kLongList = [] {
   std::string text;
@@ -195,9 +201,13 @@ TEST_F(ControlClientTest, IncompleteRetriedWithTheNextSequence) {
 TEST_F(ControlClientTest, TwoTimeOutsFailAfterTenDeviceSeconds) {
   std::string text;
   std::string err;
-  const int64_t start = MonotonicNs();
+  const int64_t start = DeviceMonotonicNs();
   EXPECT_EQ(Read([](const Request&, int) { return Datagrams{}; }, 0, &text, &err), kErrTimeout);
-  EXPECT_GE(MonotonicNs() - start, 10000000000);
+  const int64_t elapsed = DeviceMonotonicNs() - start;
+  EXPECT_GE(elapsed, 10000000000);
+  // Counted on the host's clock the two waits would last 10 host seconds,
+  // 10000 device seconds in this world.
+  EXPECT_LT(elapsed, 5000000000000);
   EXPECT_EQ(err, "127.0.0.1: timed out, nothing received\n***Request timed out\n");
   EXPECT_EQ(server_->Requests().size(), 2u);
 }

@@ -2,6 +2,7 @@
 // value, and the end of the list at junk after a quoted value.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct ListCase {
   std::string text;
   std::vector<Variable> expected;
 };
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.label; }
 
 class ParseVariablesTest : public ::testing::TestWithParam<ListCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct Case {
   int result;
   std::string text;  // when complete
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
 class ReassemblyCases : public ::testing::TestWithParam<Case> {};
 
