@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -37,6 +37,22 @@ std::string ReadAll(const std::string& path) {
   return out.str();
 }
 
+// The value ntpq printed for name ("" when missing); quotes removed.
+std::string Value(const std::string& block, const std::string& name) {
+  const std::string key = name + "=";
+  for (size_t at = block.find(key); at != std::string::npos; at = block.find(key, at + 1)) {
+    if (at > 0 && block[at - 1] != ',' && !std::isspace(static_cast<unsigned char>(block[at - 1]))) continue;
+    size_t from = at + key.size();
+    if (from < block.size() && block[from] == '"') {
+      size_t end = block.find('"', from + 1);
+      return block.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1);
+    }
+    size_t end = block.find_first_of(", \r\n", from);
+    return block.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  }
+  return "";
+}
+
 NtpqView ParseView(const std::string& text) {
   NtpqView view;
   size_t at = text.find("\n@assoc ");
@@ -44,18 +60,11 @@ NtpqView ParseView(const std::string& text) {
   while (at != std::string::npos) {
     size_t next = text.find("\n@assoc ", at + 1);
     std::string block = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-    std::smatch m;
-    if (std::regex_search(block, m, std::regex("srcadr=([0-9.]+)"))) view.assocs[m[1]] = block;
+    std::string srcadr = Value(block, "srcadr");
+    if (!srcadr.empty()) view.assocs[srcadr] = block;
     at = next;
   }
   return view;
-}
-
-// The value ntpq printed for name ("" when missing); quotes removed.
-std::string Value(const std::string& block, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(block, m, std::regex("(^|[\\s,])" + name + "=(\"([^\"]*)\"|[^,\\s]*)"))) return "";
-  return m[3].matched ? m[3].str() : m[2].str();
 }
 
 int64_t Thousandths(const std::string& text) { return std::llround(std::strtod(text.c_str(), nullptr) * 1000.0); }
