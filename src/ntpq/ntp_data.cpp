@@ -73,7 +73,7 @@ void StoreSystem(const std::vector<Variable>& vars, tstNTPData* data) {
       case kStratum: StoreStratum(var.value, &data->lStratum); break;
       case kVersion: StoreVersion(var, data->szVersion); break;
       case kLeap:
-        if (ParseUnsigned(var.value, &number)) data->byLeap = static_cast<uint8_t>(std::min<uint32_t>(number, 0xFF));
+        if (ParseUnsigned(var.value, &number)) data->byLeap = static_cast<uint8_t>(std::min<uint32_t>(number, 255));
         break;
       default: break;
     }
@@ -90,7 +90,9 @@ void StoreAssociation(const std::vector<Variable>& vars, tstNTPAssoc* entry) {
       case kStratum: StoreStratum(var.value, &entry->lStratum); break;
       case kReach:
         // The register is 8 bits; a larger number is kept as far as it fits.
-        if (ParseUnsigned(var.value, &number)) entry->lReach = static_cast<int32_t>(std::min<uint32_t>(number, 0x7FFFFFFF));
+        if (ParseUnsigned(var.value, &number)) {
+          entry->lReach = static_cast<int32_t>(std::min<uint32_t>(number, 0x7FFFFFFF));
+        }
         break;
       case kSrcAdr: entry->ulSrcAdr = ParseAddress(var.value); break;
       case kRefId: entry->ulRefId = ParseAddress(var.value); break;

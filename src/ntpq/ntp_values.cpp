@@ -60,7 +60,9 @@ bool ParseThousandths(const std::string& text, int32_t* value) {
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) down = text[at++] == '-';
     int64_t power = 0;
     size_t first = at;
-    for (; at < text.size() && IsDigit(text[at]); ++at) power = std::min<int64_t>(power * 10 + (text[at] - '0'), 100000);
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      power = std::min<int64_t>(power * 10 + (text[at] - '0'), 100000);
+    }
     if (at == first) return false;
     exponent += down ? -power : power;
   }
@@ -69,7 +71,8 @@ bool ParseThousandths(const std::string& text, int32_t* value) {
   exponent += 3;
   if (exponent < 0) {
     const int64_t drop = -exponent;
-    digits = static_cast<int64_t>(digits.size()) > drop ? digits.substr(0, digits.size() - static_cast<size_t>(drop)) : "";
+    const size_t keep = static_cast<int64_t>(digits.size()) > drop ? digits.size() - static_cast<size_t>(drop) : 0;
+    digits.resize(keep);
     exponent = 0;
   }
   // More than ten digits exceed the int32_t range anyway.

@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"UnterminatedQuote", "a=1,b=\"open", {{"a", "1", false}, {"b", "open", true}}},
         ListCase{"JunkAfterQuoteEndsList", "a=\"x\"y,b=2", {}},
         ListCase{"ValueEndsAtCarriageReturn", "a=1 2\rb=3", {{"a", "1 2", false}, {"b", "3", false}}},
-        ListCase{"EmbeddedNul", std::string("a=1\0x,b=2", 9), {{"a", std::string("1\0x", 3), false}, {"b", "2", false}}}),
+        ListCase{"EmbeddedNul",
+                 std::string("a=1\0x,b=2", 9),
+                 {{"a", std::string("1\0x", 3), false}, {"b", "2", false}}}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
