@@ -95,6 +95,11 @@ class NtpsecQueryTest : public sim::SimRootTest {
       GTEST_SKIP() << "ntpsec's ntpd not unpacked (scripts/install-deps.sh)";
     }
     if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3 for ntpq";
+    // A veth pair must not make the kernel load a module.
+    if (::access("/sys/module/veth", F_OK) != 0 &&
+        std::system("zcat /proc/config.gz 2>/dev/null | grep -qx CONFIG_VETH=y") != 0) {
+      GTEST_SKIP() << "veth neither built into the kernel nor loaded";
+    }
     char dir[] = "/tmp/ntpq-ntpsec-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     work_ = dir;
