@@ -21,7 +21,8 @@ pid_t SpawnOnDeviceTime(const std::vector<std::string>& argv, int out_fd) {
   std::string shim = DeviceTimeShim();
   pid_t pid = ::fork();
   if (pid != 0) return pid;
-  // The child: it ends with the program that started it.
+  // The child (the callers have no other threads, so it may still set its
+  // environment and print): it ends with the program that started it.
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (DropClockSetting() != 0) {
     std::perror("cannot give up the right to set the clock");

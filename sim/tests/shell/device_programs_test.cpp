@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/commands.h"
+#include "sim/ntp/ntpsec_paths.h"
 #include "sim/root/file_util.h"
 #include "sim/root/proc_view.h"
 #include "sim/testing/sim_root.h"
@@ -94,7 +95,9 @@ TEST_F(DeviceProgramsTest, DetachedProgramIsTheRegisteredProcess) {
 }
 
 TEST_F(DeviceProgramsTest, NtpqIsNtpsecsQueryProgram) {
-  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  if (::access(NtpsecPython().c_str(), X_OK) != 0 || ::access(NtpsecNtpq().c_str(), R_OK) != 0) {
+    GTEST_SKIP() << "ntpsec's ntpq or its Python is missing (scripts/install-deps.sh)";
+  }
   EXPECT_EQ(plat::System("ntpq -c version > /tmp/ntpq.txt"), 0);
   EXPECT_EQ(ReadFile("/tmp/ntpq.txt").compare(0, 7, "ntpsec-"), 0) << ReadFile("/tmp/ntpq.txt");
 }
