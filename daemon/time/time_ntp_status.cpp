@@ -6,10 +6,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "daemon/core/idle_thread.h"
 #include "daemon/core/language_table.h"
+#include "daemon/core/threads.h"
 #include "daemon/time/time_publish.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
+#include "src/ntpq/socket_wait.h"
 
 tstNTPData stNTPData{};
 
@@ -54,7 +57,13 @@ void SetNTPDataQuery(NTPDataQuery query) {
   gQuery.store(query != nullptr ? query : GetNTPData, std::memory_order_relaxed);
 }
 
-int QueryNTPData(tstNTPData* data) { return gQuery.load(std::memory_order_relaxed)(data); }
+// The query waits up to 5 s per fragment, twice, per request: the time
+// thread stays alive for the supervision meanwhile (unless a test stalls it).
+int QueryNTPData(tstNTPData* data) {
+  std::atomic<int>* counter = ThreadStalledForTest("P_Time") ? nullptr : &nP_TimeWD;
+  ntpq::KeepAliveWhileWaiting alive(counter);
+  return gQuery.load(std::memory_order_relaxed)(data);
+}
 
 // The configuration names the own reference clock "127.127.250.0" (the
 // board's driver). The simulated board's NTP daemon reads the same time

@@ -13,7 +13,13 @@ namespace {
 // read from the device clock after each.
 constexpr int kSliceMs = 20;
 
+thread_local std::atomic<int>* tKeepAlive = nullptr;
+
 }  // namespace
+
+KeepAliveWhileWaiting::KeepAliveWhileWaiting(std::atomic<int>* counter) { tKeepAlive = counter; }
+
+KeepAliveWhileWaiting::~KeepAliveWhileWaiting() { tKeepAlive = nullptr; }
 
 int64_t MonotonicNs() {
   timespec ts{};
@@ -23,6 +29,7 @@ int64_t MonotonicNs() {
 
 int WaitReadable(int fd, int64_t since_ns, int64_t span_ns) {
   for (;;) {
+    if (tKeepAlive != nullptr) tKeepAlive->store(0, std::memory_order_relaxed);
     if (MonotonicNs() - since_ns >= span_ns) return 0;
     pollfd watch{fd, POLLIN, 0};
     int ready = ::poll(&watch, 1, kSliceMs);

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/testing/sim_root.h"
 #include "sim/world/world_binding.h"
 #include "sim/world/world_state.h"
 #include "platform/clock.h"
+#include "src/ntpq/socket_wait.h"
 #include "src/ntpq/tests/fake_server.h"
 #include "src/ntpq/tests/response_builder.h"
 
@@ -210,6 +213,25 @@ TEST_F(ControlClientTest, TwoTimeOutsFailAfterTenDeviceSeconds) {
   EXPECT_LT(elapsed, 5000000000000);
   EXPECT_EQ(err, "127.0.0.1: timed out, nothing received\n***Request timed out\n");
   EXPECT_EQ(server_->Requests().size(), 2u);
+}
+
+// The time thread waits for the daemon inside one pass: its liveness
+// counter, counted up by the supervision meanwhile, is cleared while it
+// waits, and only on its own thread.
+TEST_F(ControlClientTest, WaitsKeepTheCallersLivenessCounterCleared) {
+  std::atomic<int> counter{149};
+  std::atomic<int> other{149};
+  std::string text;
+  {
+    KeepAliveWhileWaiting alive(&counter);
+    std::thread([&] { KeepAliveWhileWaiting otherAlive(&other); }).join();
+    EXPECT_EQ(Read([](const Request&, int) { return Datagrams{}; }, 0, &text), kErrTimeout);
+  }
+  EXPECT_EQ(counter.load(), 0);
+  EXPECT_EQ(other.load(), 149);
+  counter = 149;
+  EXPECT_EQ(Read([](const Request&, int) { return Datagrams{}; }, 0, &text), kErrTimeout);
+  EXPECT_EQ(counter.load(), 149);
 }
 
 TEST_F(ControlClientTest, TwoIncompleteAnswersFail) {
