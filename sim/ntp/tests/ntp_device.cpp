@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -207,6 +208,20 @@ std::string NtpServiceUnavailable() {
   if (::access(NtpsecNtpd().c_str(), X_OK) != 0) return "ntpsec's ntpd is missing (scripts/install-deps.sh)";
   if (::access(NtpsecNtpdig().c_str(), R_OK) != 0) return "ntpdig is missing (scripts/install-deps.sh)";
   return "";
+}
+
+std::string VethUnavailable() {
+  if (::access("/sys/module/veth", F_OK) == 0) return "";
+  FILE* config = ::popen("zcat /proc/config.gz 2>/dev/null", "r");
+  bool built_in = false;
+  if (config != nullptr) {
+    char line[256];
+    while (!built_in && std::fgets(line, sizeof line, config) != nullptr) {
+      built_in = std::strcmp(line, "CONFIG_VETH=y\n") == 0;
+    }
+    ::pclose(config);
+  }
+  return built_in ? "" : "veth is neither built into the kernel nor loaded";
 }
 
 }  // namespace sim

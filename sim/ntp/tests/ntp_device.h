@@ -64,5 +64,8 @@ void EndChild(SimClock& clock, pid_t pid);
 
 // Why the service tests cannot run here ("" when they can).
 std::string NtpServiceUnavailable();
+// Why no veth pair may be made here ("" when one may): the kernel must have
+// veth already (built in or loaded), a test never makes it load a module.
+std::string VethUnavailable();
 
 }  // namespace sim

@@ -188,6 +188,8 @@ TEST_F(NtpServiceTest, NtpdateStepsTheDeviceClockToTheServer) {
 // server as its system peer, and its program hands the measurements to
 // the client device as NTP samples.
 TEST_F(NtpServiceTest, ServerPeerMeasurementsBecomeSamplesOfTheDevice) {
+  std::string why = VethUnavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
   StartServer();
   NtpDevice client;
   ASSERT_TRUE(client.ok());
