@@ -175,7 +175,14 @@ TEST_F(NtpServiceTest, NtpdateStepsTheDeviceClockToTheServer) {
   EXPECT_NE(out.find("no server suitable for synchronization found"), std::string::npos) << out;
   EXPECT_LT(std::llabs(client.ClockOffset() + 2500 * kMs), 1 * kMs);
 
-  ASSERT_EQ(RunIn(ntpd_, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.1"},
+  // A server that does not answer (ntpsec drops what is not for 127.0.0.1).
+  EXPECT_EQ(RunIn(ntpd_, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.2"},
+                  client.Environment(true), &out),
+            1);
+  EXPECT_NE(out.find("no server suitable for synchronization found"), std::string::npos) << out;
+  EXPECT_LT(std::llabs(client.ClockOffset() + 2500 * kMs), 1 * kMs);
+
+  ASSERT_EQ(RunIn(ntpd_, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.2", "127.0.0.1"},
                   client.Environment(true), &out),
             0)
       << out;
