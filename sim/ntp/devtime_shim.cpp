@@ -29,7 +29,7 @@ using ClockGettimeFn = int (*)(clockid_t, timespec*);
 using RecvmsgFn = ssize_t (*)(int, msghdr*, int);
 using RecvmmsgFn = int (*)(int, mmsghdr*, unsigned int, int, timespec*);
 
-constexpr int64_t kNs = 1000000000;
+constexpr int64_t kNs = sim::kNsPerSec;
 
 __thread int t_inside __attribute__((tls_model("initial-exec"))) = 0;
 
@@ -78,10 +78,8 @@ bool DeviceAt(int64_t host_ns, int64_t* device_ns) {
   return true;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
-
 void SplitNs(int64_t ns, int64_t* sec, int64_t* sub_ns) {
-  *sec = FloorDiv(ns, kNs);
+  *sec = sim::FloorDiv(ns, kNs);
   *sub_ns = ns - *sec * kNs;
 }
 
@@ -168,7 +166,7 @@ __attribute__((visibility("default"))) int gettimeofday(timeval* tv, void* tz) n
 __attribute__((visibility("default"))) time_t time(time_t* out) noexcept {
   int64_t device = HostRealtime();
   DeviceAt(device, &device);
-  time_t now = static_cast<time_t>(FloorDiv(device, kNs));
+  time_t now = static_cast<time_t>(sim::FloorDiv(device, kNs));
   if (out != nullptr) *out = now;
   return now;
 }

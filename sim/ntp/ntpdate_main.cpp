@@ -51,7 +51,7 @@ std::string Measure(const std::string& server) {
 }
 
 void Report(sim::SimClock& clock, const std::string& text) {
-  time_t now = static_cast<time_t>(clock.NowNs() / 1000000000);
+  time_t now = static_cast<time_t>(sim::FloorDiv(clock.NowNs(), sim::kNsPerSec));
   tm parts{};
   gmtime_r(&now, &parts);
   char stamp[32];

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <ctime>
 
+#include "sim/clock/clock_state.h"
+
 namespace sim {
 
 void NtpServiceLog(const std::string& root, int64_t device_ns, const char* program,
                    const std::string& text) {
-  time_t seconds = static_cast<time_t>(device_ns / 1000000000 - (device_ns < 0 ? 1 : 0));
+  time_t seconds = static_cast<time_t>(FloorDiv(device_ns, kNsPerSec));
   tm parts{};
   gmtime_r(&seconds, &parts);
   char stamp[32];

@@ -2,6 +2,7 @@
 // log "/var/log/ntpd.log" of the root, stamped with the device time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace sim {

@@ -6,15 +6,9 @@
 
 #include <atomic>
 
+#include "sim/clock/clock_state.h"
+
 namespace sim {
-namespace {
-
-constexpr int64_t kNs = 1000000000;
-
-int64_t FloorSec(int64_t ns) { return ns / kNs - ((ns % kNs) < 0 ? 1 : 0); }
-
-}  // namespace
-
 ShmRefclock::~ShmRefclock() {
   if (shm_ != nullptr) ::shmdt(const_cast<ShmTimeRecord*>(shm_));
 }
@@ -30,10 +24,10 @@ bool ShmRefclock::Attach(int unit) {
 
 void ShmRefclock::Post(int64_t clock_ns, int64_t receive_ns, int leap, int precision) {
   if (shm_ == nullptr) return;
-  int64_t clock_sec = FloorSec(clock_ns);
-  int64_t receive_sec = FloorSec(receive_ns);
-  uint32_t clock_sub = static_cast<uint32_t>(clock_ns - clock_sec * kNs);
-  uint32_t receive_sub = static_cast<uint32_t>(receive_ns - receive_sec * kNs);
+  int64_t clock_sec = FloorDiv(clock_ns, kNsPerSec);
+  int64_t receive_sec = FloorDiv(receive_ns, kNsPerSec);
+  uint32_t clock_sub = static_cast<uint32_t>(clock_ns - clock_sec * kNsPerSec);
+  uint32_t receive_sub = static_cast<uint32_t>(receive_ns - receive_sec * kNsPerSec);
   shm_->valid = 0;
   shm_->mode = 1;
   shm_->count = shm_->count + 1;  // odd while the fields change
