@@ -15,16 +15,29 @@
 namespace sim {
 namespace {
 
+// The byte order and machine fields of an ELF file's header ("" when the
+// file is no ELF file).
+std::string ElfMachine(const std::string& host_path) {
+  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char header[20] = {};
+  bool elf = ::read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header) &&
+             std::memcmp(header, "\177ELF", 4) == 0;
+  ::close(fd);
+  return elf ? std::string{header[5], header[18], header[19]} : "";
+}
+
+// A program this host runs: an executable ELF file built for the machine of
+// this process or of the host's shell. The installed programs of the
+// appliance (built for its ARM processor) stay unrun.
 bool IsProgramFile(const std::string& host_path) {
   struct stat info;
   if (::stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (::access(host_path.c_str(), X_OK) != 0) return false;
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char magic[4] = {};
-  bool elf = ::read(fd, magic, sizeof magic) == 4 && std::memcmp(magic, "\177ELF", 4) == 0;
-  ::close(fd);
-  return elf;
+  static const std::string own = ElfMachine("/proc/self/exe");
+  static const std::string host = ElfMachine("/bin/sh");
+  std::string machine = ElfMachine(host_path);
+  return !machine.empty() && (machine == own || machine == host);
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& words) {

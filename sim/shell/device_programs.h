@@ -2,8 +2,9 @@
 // program file inside the root named by its device path (such as the NTP
 // programs "/orbapp/bin/ntpd" and "/orbapp/bin/ntpdate" that `orbsim init`
 // installs), and "ntpq", which is ntpsec's query program run by the host's
-// Python. Only compiled programs (ELF files) count: a script of the root
-// would run with the host's shell on host paths.
+// Python. Only compiled programs of the host's machine count: a script of
+// the root would run with the host's shell on host paths, and the
+// appliance's own programs are built for its processor.
 #pragma once
 
 #include <string>

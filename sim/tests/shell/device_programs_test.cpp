@@ -43,7 +43,16 @@ TEST_F(DeviceProgramsTest, ProgramFileInTheRootRunsWithItsStatusAndRedirection) 
   EXPECT_EQ(Events().find("not emulated"), std::string::npos) << Events();
 }
 
-TEST_F(DeviceProgramsTest, ScriptsAndMissingFilesAreNotRunOnTheHost) {
+TEST_F(DeviceProgramsTest, ScriptsMissingFilesAndTheAppliancesProgramsAreNotRunOnTheHost) {
+  // A program of the appliance: an ELF header for 32-bit little-endian ARM.
+  std::string arm(52, '\0');
+  arm.replace(0, 7, "\177ELF\1\1\1");
+  arm[16] = 2;   // executable
+  arm[18] = 40;  // EM_ARM
+  WriteFile("/orbapp/bin/armprog", arm);
+  ASSERT_EQ(::chmod(HostPath("/orbapp/bin/armprog").c_str(), 0755), 0);
+  EXPECT_EQ(plat::System("/orbapp/bin/armprog -n"), 0);
+  EXPECT_NE(Events().find("not emulated: /orbapp/bin/armprog -n"), std::string::npos);
   WriteFile("/orbapp/bin/script", "#!/bin/sh\necho ran > /tmp/script-ran\n");
   ASSERT_EQ(::chmod(HostPath("/orbapp/bin/script").c_str(), 0755), 0);
   EXPECT_EQ(plat::System("/orbapp/bin/script"), 0);
