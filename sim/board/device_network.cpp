@@ -11,14 +11,6 @@
 namespace sim {
 namespace {
 
-// "net:[4026531840]" for a process's network namespace; "" when unreadable.
-std::string NamespaceOf(const char* link) {
-  char text[64];
-  const ssize_t n = ::readlink(link, text, sizeof text - 1);
-  if (n <= 0) return "";
-  return std::string(text, static_cast<size_t>(n));
-}
-
 // A file of the root's network state without its line end; "" when missing.
 std::string StateText(const Board& board, const char* name) {
   std::string text;
@@ -29,6 +21,13 @@ std::string StateText(const Board& board, const char* name) {
 
 }  // namespace
 
+std::string NetNamespaceOf(const std::string& pid) {
+  char text[64];
+  const ssize_t n = ::readlink(("/proc/" + pid + "/ns/net").c_str(), text, sizeof text - 1);
+  if (n <= 0) return "";
+  return std::string(text, static_cast<size_t>(n));
+}
+
 bool NetworkNamespaceRequested() {
   const char* value = std::getenv("ORB_NET");
   return value != nullptr && std::strcmp(value, "ns") == 0;
@@ -38,7 +37,7 @@ std::string HostEndOf(const Board& board, int index) {
   const std::string pid = StateText(board, "holder.pid");
   const std::string device = StateText(board, "netns");
   if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || device.empty() ||
-      NamespaceOf(("/proc/" + pid + "/ns/net").c_str()) != device) {
+      NetNamespaceOf(pid) != device) {
     return "";
   }
   const std::string number = StateText(board, "number");
@@ -49,11 +48,11 @@ std::string HostEndOf(const Board& board, int index) {
 
 bool InDeviceNetwork(const Board& board) {
   if (!NetworkNamespaceRequested()) return false;
-  const std::string own = NamespaceOf("/proc/self/ns/net");
+  const std::string own = NetNamespaceOf("self");
   const std::string device = StateText(board, "netns");
   const std::string host = StateText(board, "hostns");
   // The first process's namespace, where it may be read, is the host's too.
-  const std::string first = NamespaceOf("/proc/1/ns/net");
+  const std::string first = NetNamespaceOf("1");
   return !own.empty() && !host.empty() && own == device && own != host && own != first;
 }
 

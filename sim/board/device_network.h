@@ -14,6 +14,10 @@ namespace sim {
 // namespace), "hostns" (the one it was made from), "number".
 constexpr const char* kNetStateDir = "board/net";
 
+// The network namespace of process `pid` ("self" or a number) as
+// "net:[...]"; "" when it cannot be read.
+std::string NetNamespaceOf(const std::string& pid);
+
 // True when the environment says the process was started in the device's
 // namespace (ORB_NET=ns).
 bool NetworkNamespaceRequested();

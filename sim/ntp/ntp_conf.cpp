@@ -1,6 +1,8 @@
 // Translation of the device's NTP configuration for ntpsec.
 #include "sim/ntp/ntp_conf.h"
 
+#include <arpa/inet.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -8,6 +10,29 @@ namespace sim {
 namespace {
 
 constexpr const char* kLocalhost = "127.0.0.1";
+constexpr const char* kAutokeyNote = "  # autokey left out: ntpsec has no autokey";
+
+// Lines of the classic daemon for which ntpsec has no feature: they become
+// comments with the reason, since ntpsec would log a syntax error for them.
+struct Unsupported {
+  const char* keyword;
+  const char* reason;
+};
+
+constexpr Unsupported kUnsupported[] = {
+    {"keysdir", "ntpsec has no key folder, the key file is named in full"},
+    {"crypto", "ntpsec has no autokey"},
+    {"requestkey", "ntpsec has no mode-7 requests (ntpdc)"},
+    {"ttl", "ntpsec sends no broadcasts"},
+    {"broadcast", "ntpsec sends no broadcasts"},
+};
+
+const char* UnsupportedReason(const std::string& keyword) {
+  for (const Unsupported& entry : kUnsupported) {
+    if (keyword == entry.keyword) return entry.reason;
+  }
+  return nullptr;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -31,8 +56,34 @@ std::string Join(const std::vector<std::string>& words, size_t from) {
   return text;
 }
 
+bool IsAddress(const std::string& text) {
+  unsigned char address[sizeof(in6_addr)];
+  return inet_pton(AF_INET, text.c_str(), address) == 1 ||
+         inet_pton(AF_INET6, text.c_str(), address) == 1;
+}
+
+// A restrict line whose "mask" is followed by no address (an interface
+// without one gives "mask no info"): neither daemon can read it.
+bool HasUnreadableMask(const std::vector<std::string>& words) {
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "mask") return i + 1 >= words.size() || !IsAddress(words[i + 1]);
+  }
+  return false;
+}
+
+// Removes every `word`; whether there was one.
+bool RemoveWord(std::vector<std::string>* words, const char* word) {
+  size_t kept = 0;
+  for (size_t i = 0; i < words->size(); ++i) {
+    if ((*words)[i] != word) (*words)[kept++] = (*words)[i];
+  }
+  bool removed = kept != words->size();
+  words->resize(kept);
+  return removed;
+}
+
 bool TakesFile(const std::string& keyword) {
-  static const char* const kFileKeywords[] = {"keys",    "keysdir",     "driftfile", "logfile",
+  static const char* const kFileKeywords[] = {"keys",     "driftfile",   "logfile",
                                               "statsdir", "includefile", "leapfile"};
   for (const char* name : kFileKeywords) {
     if (keyword == name) return true;
@@ -76,17 +127,23 @@ struct RestrictRules {
 std::string TranslateNtpLine(const std::string& line, const NtpConfTarget& target) {
   std::vector<std::string> words = Words(line);
   if (words.empty()) return line;
-  const std::string& keyword = words[0];
+  const std::string keyword = words[0];
+  if (const char* reason = UnsupportedReason(keyword)) {
+    return "# " + std::string(reason) + ": " + line;
+  }
+  if (keyword == "restrict" && HasUnreadableMask(words)) return "# the mask is no address: " + line;
+  // The association stays, without autokey.
+  const bool association = keyword == "server" || keyword == "peer";
+  const std::string note = association && RemoveWord(&words, "autokey") ? kAutokeyNote : "";
   if (keyword == "server" && words.size() >= 2 && words[1] == kOwnRefclockAddress) {
     return "refclock shm unit 0 refid ORB stratum " + std::to_string(target.stratum) +
-           Join(words, 2);
+           Join(words, 2) + note;
   }
-  if (keyword == "crypto") return "# " + line;
   if (TakesFile(keyword) && words.size() >= 2 && !words[1].empty() && words[1][0] == '/') {
     words[1] = target.root + words[1];
     return keyword + Join(words, 1);
   }
-  return line;
+  return note.empty() ? line : keyword + Join(words, 1) + note;
 }
 
 std::string TranslateNtpConf(const std::string& text, const NtpConfTarget& target) {
@@ -97,11 +154,11 @@ std::string TranslateNtpConf(const std::string& text, const NtpConfTarget& targe
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    std::string line = TranslateNtpLine(text.substr(start, end - start), target);
     std::vector<std::string> words = Words(line);
     if (!words.empty() && words[0] == "restrict") rules.Take(words);
     if (!words.empty() && words[0] == "statsdir") has_statsdir = true;
-    out += TranslateNtpLine(line, target) + "\n";
+    out += line + "\n";
     start = end + 1;
   }
   out += "# added for the simulated board\n";

@@ -1,8 +1,9 @@
 // "/orbapp/bin/ntpd -n -c/etc/ntp.conf" of the simulated device: runs the
 // device's NTP service (ntp_service.h) in the device's network namespace.
-// Outside one (own_network.h: the device shares the host's network) it
-// starts nothing, since ntpsec would serve the host's NTP port; it then
-// stays, idle, until it is stopped, so that the device sees its daemon run.
+// Outside it (InDeviceNetwork: the namespace recorded for the root by
+// scripts/devnet.sh, not the one it was made from) it starts nothing, since
+// ntpsec would serve the host's NTP port; it then stays, idle, until it is
+// stopped, so that the device sees its daemon run.
 #include <sched.h>
 
 #include <atomic>
@@ -14,9 +15,9 @@
 #include <string>
 
 #include "sim/board/board.h"
+#include "sim/board/device_network.h"
 #include "sim/clock/sim_clock.h"
 #include "sim/ntp/ntp_service.h"
-#include "sim/ntp/own_network.h"
 #include "sim/ntp/service_log.h"
 #include "sim/world/world_binding.h"
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   sim::Board board(root);
   sim::WorldBinding world(root);
   sim::SimClock clock(board);
-  if (!sim::InOwnNetwork()) {
+  if (!sim::InDeviceNetwork(board)) {
     sim::NtpServiceLog(root, clock.NowNs(), kProgram,
                        "the device shares the host's network: ntpsec is not started");
     while (!g_stop.load(std::memory_order_relaxed)) clock.SleepFor(kSecond);

@@ -3,7 +3,7 @@
 // time, so the measurement is against the device clock) and steps the
 // device clock by it; the host's clock is never touched. Prints and ends as
 // ntpdate does: 0 after a step, 1 when no server answered. "-q" only
-// measures. Outside the device's network namespace (own_network.h) no
+// measures. Outside the device's network namespace (InDeviceNetwork) no
 // request leaves the device: no server is suitable.
 #include <sys/wait.h>
 #include <time.h>
@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "sim/board/board.h"
+#include "sim/board/device_network.h"
 #include "sim/clock/sim_clock.h"
 #include "sim/ntp/device_time_program.h"
 #include "sim/ntp/ntpdig_result.h"
 #include "sim/ntp/ntpsec_paths.h"
-#include "sim/ntp/own_network.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   }
   sim::Board board(root);
   sim::SimClock clock(board);
-  for (const std::string& server : sim::InOwnNetwork() ? servers : std::vector<std::string>()) {
+  for (const std::string& server : sim::InDeviceNetwork(board) ? servers : std::vector<std::string>()) {
     int64_t offset_ns = 0;
     if (!sim::NtpdigOffset(Measure(server), &offset_ns)) continue;
     char text[160];

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "sim/ntp/service_log.h"
 #include "sim/root/file_util.h"
 #include "sim/root/root_init.h"
+#include "sim/testing/device_netns.h"
 
 namespace sim {
 namespace {
@@ -68,6 +70,7 @@ NtpDevice::NtpDevice() {
 }
 
 NtpDevice::~NtpDevice() {
+  if (clock_) EndChild(*clock_, holder_);
   clock_.reset();
   board_.reset();
   if (!root_.empty()) RemoveTree(root_);
@@ -104,7 +107,15 @@ std::vector<std::string> NtpDevice::Environment(bool own_network) const {
   return env;
 }
 
-// holder 0: a new namespace.
+pid_t NtpDevice::MakeNetwork() {
+  holder_ = MakeDeviceNetwork(root_);
+  return holder_;
+}
+
+bool NtpDevice::JoinNetwork(pid_t holder) { return RecordDeviceNetwork(root_, holder); }
+
+// holder 0: a new namespace, -1: the test's own. Returns once the child is in its namespace
+// (it writes to `ready` there; the pipe closes when it fails or execs).
 pid_t Start(pid_t holder, const std::vector<std::string>& argv,
             const std::vector<std::string>& env) {
   std::vector<std::string> args = argv;
@@ -112,15 +123,25 @@ pid_t Start(pid_t holder, const std::vector<std::string>& argv,
   std::vector<char*> arg_pointers = Pointers(args);
   std::vector<char*> env_pointers = Pointers(vars);
   std::string ns_path = "/proc/" + std::to_string(holder) + "/ns/net";
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
   pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (holder != 0) {
+  if (pid != 0) {
+    ::close(ready[1]);
+    char byte = 0;
+    while (pid > 0 && ::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    return pid;
+  }
+  if (holder > 0) {
     int ns = ::open(ns_path.c_str(), O_RDONLY);
     if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) ::_exit(126);
-  } else {
+  } else if (holder == 0) {
     if (::unshare(CLONE_NEWNET) != 0) ::_exit(126);
     LoopbackUp();
   }
+  if (::write(ready[1], "x", 1) != 1) ::_exit(126);
   int null_fd = ::open("/dev/null", O_RDWR);
   if (null_fd >= 0) {
     ::dup2(null_fd, 0);
@@ -172,6 +193,21 @@ int RunIn(pid_t holder, const std::vector<std::string>& argv, const std::vector<
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t MakeDeviceNetwork(const std::string& root) {
+  pid_t holder = StartInNewNetns({"/bin/sleep", "300"}, {});
+  if (holder <= 0 || RecordDeviceNetwork(root, holder)) return holder;
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  return -1;
+}
+
+std::string NtpqIn(pid_t holder, const std::string& command) {
+  std::string out;
+  RunIn(holder, {NtpsecPython(), NtpsecNtpq(), "-n", "-c", command, "127.0.0.1"},
+        {"PATH=/usr/bin:/bin", "LC_ALL=C"}, &out);
+  return out;
 }
 
 bool WaitFor(SimClock& clock, int seconds, const std::function<bool()>& done) {

@@ -36,17 +36,27 @@ class NtpDevice {
   pid_t NtpsecPid() const;
   // The environment of the device's programs.
   std::vector<std::string> Environment(bool own_network) const;
+  // Gives the device a network namespace of its own (loopback up), kept by
+  // a holder process (ended with the device) and recorded for the root as
+  // scripts/devnet.sh records it; the holder's pid, <= 0 when it failed.
+  pid_t MakeNetwork();
+  // Records the namespace of another device's holder as this device's.
+  bool JoinNetwork(pid_t holder);
+  pid_t network() const { return holder_; }
 
  private:
   bool ok_ = false;
   std::string root_;
   std::unique_ptr<Board> board_;
   std::unique_ptr<SimClock> clock_;
+  pid_t holder_ = -1;
 };
 
-// Starts a program in a new network namespace (loopback up); its pid.
+// Starts a program in a new network namespace (loopback up); its pid, once
+// the child is in that namespace.
 pid_t StartInNewNetns(const std::vector<std::string>& argv, const std::vector<std::string>& env);
-// Starts a program in the network namespace of process `holder`; its pid.
+// Starts a program in the network namespace of process `holder` (or in the
+// test's own when holder is -1); its pid.
 pid_t StartIn(pid_t holder, const std::vector<std::string>& argv,
               const std::vector<std::string>& env);
 // Runs a program in the network namespace of process `holder` (or in the
@@ -54,6 +64,13 @@ pid_t StartIn(pid_t holder, const std::vector<std::string>& argv,
 // did not end normally) and its standard output and error.
 int RunIn(pid_t holder, const std::vector<std::string>& argv, const std::vector<std::string>& env,
           std::string* output);
+// A network namespace of its own for the device root `root` (loopback up),
+// kept by a holder process and recorded for the root as scripts/devnet.sh
+// records it; the holder's pid (the caller ends it), -1 when it failed.
+pid_t MakeDeviceNetwork(const std::string& root);
+// ntpq's printout of `command` ("peers", "rv", ...) asked of 127.0.0.1 in
+// the network namespace of process `holder`, numeric addresses.
+std::string NtpqIn(pid_t holder, const std::string& command);
 // Checks `done` once a second, at most `seconds` times.
 bool WaitFor(SimClock& clock, int seconds, const std::function<bool()>& done);
 // The exit status of a child, waited for at most `seconds`; -1 if it runs on

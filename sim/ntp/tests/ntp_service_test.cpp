@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "sim/board/board_state.h"
+#include "sim/board/device_network.h"
 #include "sim/board/driver_devices.h"
 #include "sim/ntp/ntpdig_result.h"
 #include "sim/ntp/ntpsec_paths.h"
 #include "sim/ntp/tests/ntp_device.h"
+#include "sim/testing/device_netns.h"
 
 namespace sim {
 namespace {
@@ -72,23 +75,21 @@ class NtpServiceTest : public ::testing::Test {
     std::fclose(file);
   }
 
-  // Starts the device's "/orbapp/bin/ntpd -n -c/etc/ntp.conf" in a new namespace.
+  // Starts the device's "/orbapp/bin/ntpd -n -c/etc/ntp.conf" in a network
+  // namespace of the device's own.
   void StartServer() {
     WriteConf(server_, "server 127.127.250.0 maxpoll 1 prefer\n"
                        "server 127.127.1.0 minpoll 6\n"
                        "fudge 127.127.1.0 stratum 13\n"
                        "driftfile /etc/ntp.drift\n");
-    ntpd_ = StartInNewNetns({server_.root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"},
-                            server_.Environment(true));
+    ASSERT_GT(server_.MakeNetwork(), 0);
+    ntpd_ = StartIn(server_.network(),
+                    {server_.root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"},
+                    server_.Environment(true));
     ASSERT_GT(ntpd_, 0);
   }
 
-  std::string Ntpq(const std::string& command) {
-    std::string out;
-    RunIn(ntpd_, {NtpsecPython(), NtpsecNtpq(), "-n", "-c", command, "127.0.0.1"},
-          server_.Environment(true), &out);
-    return out;
-  }
+  std::string Ntpq(const std::string& command) { return NtpqIn(server_.network(), command); }
 
   // The line of the own clock in "ntpq -np" starts with '*'.
   bool OwnClockIsSystemPeer() {
@@ -118,7 +119,7 @@ TEST_F(NtpServiceTest, ServesTheDeviceClockAndFollowsItsStratum) {
 
   // Measured from outside the shim, on the host's clock (= the world's UTC).
   std::string out;
-  ASSERT_EQ(RunIn(ntpd_, {NtpsecPython(), NtpsecNtpdig(), "-j", "-t", "3", "127.0.0.1"},
+  ASSERT_EQ(RunIn(server_.network(), {NtpsecPython(), NtpsecNtpdig(), "-j", "-t", "3", "127.0.0.1"},
                   {"PATH=/usr/bin:/bin"}, &out),
             0)
       << out;
@@ -166,23 +167,25 @@ TEST_F(NtpServiceTest, NtpdateStepsTheDeviceClockToTheServer) {
       << Ntpq("peers");
   NtpDevice client;
   ASSERT_TRUE(client.ok());
+  ASSERT_TRUE(client.JoinNetwork(server_.network()));
   client.SetClockOffset(-2500 * kMs);
   std::string out;
+  const pid_t net = server_.network();
   // Outside a device namespace nothing is asked.
-  EXPECT_EQ(RunIn(ntpd_, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.1"},
+  EXPECT_EQ(RunIn(net, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.1"},
                   client.Environment(false), &out),
             1);
   EXPECT_NE(out.find("no server suitable for synchronization found"), std::string::npos) << out;
   EXPECT_LT(std::llabs(client.ClockOffset() + 2500 * kMs), 1 * kMs);
 
   // A server that does not answer (ntpsec drops what is not for 127.0.0.1).
-  EXPECT_EQ(RunIn(ntpd_, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.2"},
+  EXPECT_EQ(RunIn(net, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.2"},
                   client.Environment(true), &out),
             1);
   EXPECT_NE(out.find("no server suitable for synchronization found"), std::string::npos) << out;
   EXPECT_LT(std::llabs(client.ClockOffset() + 2500 * kMs), 1 * kMs);
 
-  ASSERT_EQ(RunIn(ntpd_, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.2", "127.0.0.1"},
+  ASSERT_EQ(RunIn(net, {client.root() + "/orbapp/bin/ntpdate", "-b", "127.0.0.2", "127.0.0.1"},
                   client.Environment(true), &out),
             0)
       << out;
@@ -202,16 +205,17 @@ TEST_F(NtpServiceTest, ServerPeerMeasurementsBecomeSamplesOfTheDevice) {
   ASSERT_TRUE(client.ok());
   client.SetClockOffset(-300 * kMs);
   client.SetRefclockStratum(16);
-  pid_t holder = StartInNewNetns({"/bin/sleep", "300"}, {});
+  pid_t holder = client.MakeNetwork();
   ASSERT_GT(holder, 0);
+  const pid_t net = server_.network();
   std::string out;
   const std::string ip = "/sbin/ip";
   const std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
   bool linked =
-      RunIn(ntpd_, {ip, "link", "add", "orbntp0", "type", "veth", "peer", "name", "orbntp1",
+      RunIn(net, {ip, "link", "add", "orbntp0", "type", "veth", "peer", "name", "orbntp1",
                     "netns", std::to_string(holder)}, env, &out) == 0 &&
-      RunIn(ntpd_, {ip, "addr", "add", "198.18.250.1/24", "dev", "orbntp0"}, env, &out) == 0 &&
-      RunIn(ntpd_, {ip, "link", "set", "orbntp0", "up"}, env, &out) == 0 &&
+      RunIn(net, {ip, "addr", "add", "198.18.250.1/24", "dev", "orbntp0"}, env, &out) == 0 &&
+      RunIn(net, {ip, "link", "set", "orbntp0", "up"}, env, &out) == 0 &&
       RunIn(holder, {ip, "addr", "add", "198.18.250.2/24", "dev", "orbntp1"}, env, &out) == 0 &&
       RunIn(holder, {ip, "link", "set", "orbntp1", "up"}, env, &out) == 0;
   pid_t client_ntpd = -1;
@@ -228,7 +232,6 @@ TEST_F(NtpServiceTest, ServerPeerMeasurementsBecomeSamplesOfTheDevice) {
     return sample.pending != 0;
   });
   EndChild(client.clock(), client_ntpd);
-  EndChild(client.clock(), holder);
   ASSERT_TRUE(linked) << out;
   ASSERT_TRUE(sampled) << client.NtpdLog();
   EXPECT_EQ(sample.record[1], 3);
@@ -242,48 +245,72 @@ TEST_F(NtpServiceTest, ServerPeerMeasurementsBecomeSamplesOfTheDevice) {
   EXPECT_NE(sample.record[58], 0);  // reach
 }
 
-std::string NetNamespace(const std::string& pid) {
-  char target[64];
-  ssize_t n = ::readlink(("/proc/" + pid + "/ns/net").c_str(), target, sizeof target);
-  return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
-}
+// Outside the device's own network namespace the program starts no ntpsec
+// and stays: without ORB_NET=ns, and with it where no namespace is recorded
+// for the root (the case that only looked at the host's first process let
+// through, since this test's namespace is not that one), where the recorded
+// one is the namespace it was made from, or another than the program's.
+// As root the program runs in a namespace the test makes, which then plays
+// the host's part; otherwise in the test's own.
+enum class Recorded { kNothing, kRunInAndOther, kRunInAndRunIn, kOtherAndRunIn };
 
-// In the host's network (ORB_NET unset, or set where the namespace is the
-// host's first process's) the program starts no ntpsec and stays.
-class NtpServiceHostNetworkTest : public ::testing::TestWithParam<bool> {};
+struct HostNetworkCase {
+  const char* name;
+  bool orb_net;
+  Recorded recorded;
+};
+
+void PrintTo(const HostNetworkCase& c, std::ostream* out) { *out << c.name; }
+
+class NtpServiceHostNetworkTest : public ::testing::TestWithParam<HostNetworkCase> {};
 
 TEST_P(NtpServiceHostNetworkTest, NtpsecIsNotStarted) {
-  bool claims_own_network = GetParam();
-  if (claims_own_network && NetNamespace("self") != NetNamespace("1")) {
-    GTEST_SKIP() << "this test runs outside the network namespace of the host's first process";
-  }
   NtpDevice device;
   ASSERT_TRUE(device.ok());
-  std::vector<std::string> args = {device.root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"};
-  std::vector<std::string> env = device.Environment(claims_own_network);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
+  pid_t net = -1;
+  if (::geteuid() == 0) {
+    net = StartInNewNetns({"/bin/sleep", "300"}, {});
+    ASSERT_GT(net, 0);
   }
+  const std::string run_in = NetNamespaceOf(net > 0 ? std::to_string(net) : "self");
+  const std::string other = "net:[1]";
+  switch (GetParam().recorded) {
+    case Recorded::kNothing:
+      break;
+    case Recorded::kRunInAndOther:
+      ASSERT_TRUE(RecordNetworkNamespaces(device.root(), run_in, other));
+      break;
+    case Recorded::kRunInAndRunIn:
+      ASSERT_TRUE(RecordNetworkNamespaces(device.root(), run_in, run_in));
+      break;
+    case Recorded::kOtherAndRunIn:
+      ASSERT_TRUE(RecordNetworkNamespaces(device.root(), other, run_in));
+      break;
+  }
+  pid_t pid = StartIn(net, {device.root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"},
+                      device.Environment(GetParam().orb_net));
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(WaitFor(device.clock(), 20, [&device] {
     return device.NtpdLog().find("ntpsec is not started") != std::string::npos;
-  }));
+  })) << device.NtpdLog();
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "it stays running";
   ::kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(device.clock(), pid, 20), 0);
   EXPECT_EQ(device.NtpsecPid(), 0);
+  EndChild(device.clock(), net);
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, NtpServiceHostNetworkTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "OrbNetSet" : "OrbNetUnset");
+const HostNetworkCase kHostNetworkCases[] = {
+    {"OrbNetUnset", false, Recorded::kRunInAndOther},
+    {"NoNamespaceRecorded", true, Recorded::kNothing},
+    {"RecordedIsTheOneItWasMadeFrom", true, Recorded::kRunInAndRunIn},
+    {"AnotherNamespaceRecorded", true, Recorded::kOtherAndRunIn},
+};
+
+INSTANTIATE_TEST_SUITE_P(Environments, NtpServiceHostNetworkTest,
+                         ::testing::ValuesIn(kHostNetworkCases),
+                         [](const ::testing::TestParamInfo<HostNetworkCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "sim/board/device_network.h"
 #include "sim/root/file_util.h"
 #include "sim/shell/interfaces_file.h"
+#include "sim/testing/device_netns.h"
 #include "sim/testing/sim_root.h"
 
 namespace sim {
@@ -30,11 +31,7 @@ std::string AddressList() {
   return text;
 }
 
-std::string OwnNamespace() {
-  char text[64] = "";
-  const ssize_t n = ::readlink("/proc/self/ns/net", text, sizeof text - 1);
-  return n > 0 ? std::string(text, static_cast<size_t>(n)) : "";
-}
+std::string OwnNamespace() { return NetNamespaceOf("self"); }
 
 class NetworkCommandsTest : public SimRootTest {
  protected:
@@ -62,9 +59,7 @@ class NetworkCommandsTest : public SimRootTest {
   }
 
   void RecordNamespaces(const std::string& device, const std::string& host) {
-    ASSERT_TRUE(MakeDirs(Root() + "/" + kNetStateDir));
-    ASSERT_TRUE(WriteWholeFile(Root() + "/" + kNetStateDir + "/netns", device + "\n"));
-    ASSERT_TRUE(WriteWholeFile(Root() + "/" + kNetStateDir + "/hostns", host + "\n"));
+    ASSERT_TRUE(RecordNetworkNamespaces(Root(), device, host));
   }
 
   std::string Journal() {
