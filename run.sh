@@ -114,7 +114,7 @@ if [ "$net" -ne 0 ]; then
   cat <<EOF
    network      eth0 198.18.$net.2/24 (host end orb${net}0 198.18.$net.1), eth1 198.19.$net.2/24
                 (host end orb${net}1 198.19.$net.1), a namespace of its own; reach it with
-                  ping 198.18.$net.2      ntpq -p 198.18.$net.2
+                  ping 198.18.$net.2      scripts/ntpq -p 198.18.$net.2      ntpdig 198.18.$net.2
                   scripts/devnet.sh exec $root ip addr    (a command in the device's network)
                 (a root laid out before keeps the addresses of its own configuration)
 EOF
