@@ -12,6 +12,13 @@ class Commands {
   // Runs a command inside a child that has already detached itself from the
   // caller (new session, descriptors on /dev/null). Returns the exit status.
   virtual int RunDetachedChild(const char* command) = 0;
+  // Called in the starter's process with the pid of a detached child that
+  // will run the command, before the start returns: a process list that
+  // the board keeps itself lists it from then on (the host's needs nothing).
+  virtual void Started(int pid, const char* command) {
+    (void)pid;
+    (void)command;
+  }
 };
 
 Commands& CommandRunner();

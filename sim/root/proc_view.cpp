@@ -86,10 +86,19 @@ std::string ProcView::EntryDir(pid_t pid) const { return Dir() + "/" + std::to_s
 int ProcView::Register(pid_t pid, const std::vector<std::string>& args) const {
   uint64_t start = HostStartTime(pid);
   if (start == 0) return -1;
+  std::string entry = EntryDir(pid);
+  // An entry that already says the same stays untouched: replacing it would
+  // leave the process unlisted for a moment.
+  std::string listed_cmdline;
+  if (RegisteredStart(entry) == start && ReadWholeFile(entry + "/cmdline", &listed_cmdline) &&
+      listed_cmdline == EncodeCmdline(args)) {
+    return 0;
+  }
   // Built beside the list and renamed into it, so that a scan never finds
   // a half-written entry.
-  std::string entry = EntryDir(pid);
-  std::string temp = Dir() + "/.new." + std::to_string(pid);
+  // The starter and the child itself may list the same child at once:
+  // each builds in a folder of its own.
+  std::string temp = Dir() + "/.new." + std::to_string(pid) + "." + std::to_string(::getpid());
   RemoveTree(temp);
   // The list is made here only inside an existing root: a root removed
   // meanwhile stays removed.

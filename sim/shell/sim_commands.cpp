@@ -164,15 +164,34 @@ int SimCommands::RunSimple(const SimpleCommand& command) {
   return ExitStatus(handler(context, args));
 }
 
+namespace {
+
+// The process-list arguments of a detached command: the words of its first
+// simple command, or the line itself when it does not parse.
+std::vector<std::string> DetachedArgs(const char* command, std::vector<SimpleCommand>* commands) {
+  std::string error;
+  std::vector<std::string> args;
+  if (command != nullptr && ParseCommandLine(command, commands, &error) && !commands->empty()) {
+    args = commands->front().Args();
+  }
+  if (args.empty()) args.push_back(command != nullptr ? command : "");
+  return args;
+}
+
+}  // namespace
+
+// The child is listed before its start returns, so that the starter's next
+// look-up finds it however the host schedules the child (the child lists
+// itself too; the entry is the same).
+void SimCommands::Started(int pid, const char* command) {
+  std::vector<SimpleCommand> commands;
+  ProcView(board_).Register(static_cast<pid_t>(pid), DetachedArgs(command, &commands));
+}
+
 int SimCommands::RunDetachedChild(const char* command) {
   ProcView view(board_);
   std::vector<SimpleCommand> commands;
-  std::string error;
-  std::vector<std::string> args;
-  if (command != nullptr && ParseCommandLine(command, &commands, &error) && !commands.empty()) {
-    args = commands.front().Args();
-  }
-  if (args.empty()) args.push_back(command != nullptr ? command : "");
+  std::vector<std::string> args = DetachedArgs(command, &commands);
   pid_t self = ::getpid();
   view.Register(self, args);
   // A program of the device becomes this process, so that the registered

@@ -22,6 +22,7 @@ class SimCommands : public plat::Commands {
 
   int Run(const char* command) override;
   int RunDetachedChild(const char* command) override;
+  void Started(int pid, const char* command) override;
 
  private:
   int RunList(const std::vector<SimpleCommand>& commands, const std::string& line);

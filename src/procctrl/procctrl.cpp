@@ -161,6 +161,7 @@ int StartDisconnectedAppl(const char* command) {
   const pid_t pid = fork();
   if (pid == 0) {
     const pid_t grandchild = fork();
+    if (grandchild > 0) plat::CommandRunner().Started(grandchild, command);
     if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
     RunDetached(command);
   }

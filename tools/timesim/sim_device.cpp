@@ -20,6 +20,7 @@
 #include "daemon/hw/hw_fpga_download.h"
 #include "daemon/hw/hw_i2c.h"
 #include "daemon/time/time_leap.h"
+#include "daemon/time/time_ntp_status.h"
 #include "daemon/time/time_sample.h"
 #include "daemon/time/time_shared.h"
 #include "install/install_data.h"
@@ -33,6 +34,7 @@
 #include "sim/root/file_util.h"
 #include "sim/root/root_init.h"
 #include "sim/root/sim_backend.h"
+#include "sim/shell/command_registry.h"
 #include "sim/world/world_state.h"
 
 namespace timesim {
@@ -88,6 +90,18 @@ void ResetTimeWords() {
   stManualTimeDiff.Set(timeval{0, 0});
 }
 
+// The simulator has no network and no NTP daemon: a stand-in keeps the
+// device's "/orbapp/bin/ntpd" in its process list until the time thread
+// stops it (or the root is gone), and the status query finds no daemon.
+// Both keep a run independent of the host's scheduling and network.
+int StandInNtpd(sim::CommandContext& context, const std::vector<std::string>&) {
+  const std::string board = context.board.HostPath("/");
+  for (int second = 0; second < 3600 && ::access(board.c_str(), F_OK) == 0; ++second) ::sleep(1);
+  return 0;
+}
+
+int NoNtpDaemon(tstNTPData*) { return 0; }
+
 }  // namespace
 
 bool SimDevice::ChooseIpcKeys() {
@@ -136,6 +150,8 @@ bool SimDevice::Prepare(const Scenario& scenario, std::string* error) {
   ::setenv("ORB_ROOT", root_.c_str(), 1);
   previous_ = plat::Install(sim::MakeSimBackend(root_));
   backend_installed_ = true;
+  sim::RegisterCommand("/orbapp/bin/ntpd", StandInNtpd);
+  SetNTPDataQuery(NoNtpDaemon);
   if (!ChooseIpcKeys()) {
     *error = "no free System V key";
     return false;

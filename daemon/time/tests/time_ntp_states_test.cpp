@@ -15,6 +15,7 @@
 
 #include "daemon/core/control_state.h"
 #include "daemon/time/ntp_config.h"
+#include "daemon/time/tests/ntp_status_records.h"
 #include "daemon/time/tests/time_fixture.h"
 #include "daemon/time/time_alarms.h"
 #include "daemon/time/time_ntp.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using timetest::Address;
+using timetest::Assoc;
 using timetest::TimeStateTest;
 
 constexpr const char* kStartLog = "StartAppl: /orbapp/bin/ntpd -n -c/etc/ntp.conf &";
@@ -36,22 +39,6 @@ int gStatusResult = 1;
 int FakeQuery(tstNTPData* data) {
   *data = gStatus;
   return gStatusResult;
-}
-
-uint32_t Address(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  const uint8_t octets[4] = {a, b, c, d};
-  uint32_t address = 0;
-  std::memcpy(&address, octets, sizeof address);
-  return address;
-}
-
-tstNTPAssoc Assoc(int32_t selection, uint32_t address, int32_t stratum, int32_t offsetUs) {
-  tstNTPAssoc assoc{};
-  assoc.lSelection = selection;
-  assoc.ulSrcAdr = address;
-  assoc.lStratum = stratum;
-  assoc.lOffsetUs = offsetUs;
-  return assoc;
 }
 
 class TimeNTPStatesTest : public TimeStateTest {
@@ -93,6 +80,20 @@ class TimeNTPStatesTest : public TimeStateTest {
     testing::internal::CaptureStdout();
     TimeStep(state_);
     testing::internal::GetCapturedStdout();
+    if (state == TIME_NTP_START) WaitForStartedToEnd();
+  }
+  // A start lists the started command at once; it ends at once too, but in
+  // the host's time: the next look-up must not find it.
+  void WaitForStartedToEnd() {
+    for (int i = 0; i < 500; ++i) {
+      bool started = false;
+      for (const sim::DeviceProcess& process : sim::ProcView(board()).Processes()) {
+        started = started || (process.pid != daemon_ && !process.args.empty() && process.args[0] == "/orbapp/bin/ntpd");
+      }
+      if (!started) return;
+      usleep(10000);
+    }
+    ADD_FAILURE() << "the started NTP daemon does not end";
   }
   int LogCount(const std::string& text) {
     const std::string log = ReadFile("/var/log/orb.log");

@@ -12,29 +12,16 @@
 
 #include "daemon/core/feature_set.h"
 #include "daemon/core/language_table.h"
+#include "daemon/time/tests/ntp_status_records.h"
 #include "daemon/time/tests/time_fixture.h"
 #include "daemon/time/time_ntp_status.h"
 #include "shared_data/data_offsets.h"
 
 namespace {
 
+using timetest::Address;
+using timetest::Assoc;
 using timetest::TimeStateTest;
-
-uint32_t Address(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  const uint8_t octets[4] = {a, b, c, d};
-  uint32_t address = 0;
-  std::memcpy(&address, octets, sizeof address);
-  return address;
-}
-
-tstNTPAssoc Assoc(int32_t selection, uint32_t address, int32_t stratum, int32_t offsetUs) {
-  tstNTPAssoc assoc{};
-  assoc.lSelection = selection;
-  assoc.ulSrcAdr = address;
-  assoc.lStratum = stratum;
-  assoc.lOffsetUs = offsetUs;
-  return assoc;
-}
 
 const uint32_t kOwnClock = Address(127, 127, 250, 0);
 const uint32_t kOwnClockShm = Address(127, 127, 28, 0);

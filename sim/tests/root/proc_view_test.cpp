@@ -1,8 +1,10 @@
 // The device's process list: registration, pruning of ended processes,
 // program registration and the device's uptime.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,6 +65,44 @@ TEST_F(ProcViewTest, ProgramInsideTheRootKeepsItsDevicePath) {
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-v")};
   EXPECT_EQ(DeviceCommandLine(Root(), 2, argv),
             (std::vector<std::string>{"/orbapp/bin/tool", "-v"}));
+}
+
+// The starter of a detached child lists it and so does the child itself:
+// listing it again with the same command line leaves the entry in place
+// (replacing it would unlist the process for a moment); another command
+// line replaces it.
+TEST_F(ProcViewTest, SameEntryListedAgainStaysInPlace) {
+  ProcView view(board());
+  ASSERT_EQ(view.Register(::getpid(), {"/orbapp/bin/ntpd", "-n"}), 0);
+  const std::string entry = HostPath("/proc/" + std::to_string(::getpid()));
+  struct stat before {};
+  ASSERT_EQ(::stat(entry.c_str(), &before), 0);
+  ASSERT_EQ(view.Register(::getpid(), {"/orbapp/bin/ntpd", "-n"}), 0);
+  struct stat again {};
+  ASSERT_EQ(::stat(entry.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, before.st_ino);
+  ASSERT_EQ(view.Register(::getpid(), {"/orbapp/bin/other"}), 0);
+  std::vector<DeviceProcess> processes = view.Processes();
+  ASSERT_EQ(processes.size(), 1u);
+  EXPECT_EQ(processes[0].args, std::vector<std::string>{"/orbapp/bin/other"});
+  view.Unregister(::getpid());
+}
+
+// A detached start lists its child before it returns.
+TEST_F(ProcViewTest, StarterListsTheDetachedChild) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  plat::CommandRunner().Started(child, "/orbapp/bin/ntpd -n -c/etc/ntp.conf &");
+  std::vector<DeviceProcess> processes = ProcView(board()).Processes();
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(processes.size(), 1u);
+  EXPECT_EQ(processes[0].pid, child);
+  EXPECT_EQ(processes[0].args, (std::vector<std::string>{"/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"}));
 }
 
 TEST_F(ProcViewTest, EndedAndReusedEntriesArePruned) {
