@@ -150,13 +150,17 @@ std::string TranslateNtpConf(const std::string& text, const NtpConfTarget& targe
   std::string out;
   RestrictRules rules;
   bool has_statsdir = false;
+  bool has_restrict = false;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = TranslateNtpLine(text.substr(start, end - start), target);
     std::vector<std::string> words = Words(line);
-    if (!words.empty() && words[0] == "restrict") rules.Take(words);
+    if (!words.empty() && words[0] == "restrict") {
+      rules.Take(words);
+      has_restrict = true;
+    }
     if (!words.empty() && words[0] == "statsdir") has_statsdir = true;
     out += line + "\n";
     start = end + 1;
@@ -164,6 +168,13 @@ std::string TranslateNtpConf(const std::string& text, const NtpConfTarget& targe
   out += "# added for the simulated board\n";
   out += "disable kernel\n";
   if (!has_statsdir) out += "statsdir " + target.root + "/var/log/\n";
+  // Without a restrict line the classic daemon restricts nothing, while
+  // ntpsec's default entry refuses status queries: everyone may query, as
+  // the device's configuration (access control off) means.
+  if (!has_restrict) {
+    out += "restrict default\n";
+    out += "restrict -6 default\n";
+  }
   if (!rules.LetsLocalhostQuery()) {
     out += "restrict 127.0.0.1\n";
     out += "restrict -6 ::1\n";

@@ -138,6 +138,16 @@ INSTANTIATE_TEST_SUITE_P(Files, NtpRestrictTest, ::testing::ValuesIn(kRestrictCa
                            return std::string(info.param.name);
                          });
 
+// Access control off (no restrict line): everyone may query, as with the
+// classic daemon; ntpsec's own default entry would refuse them. Any
+// restrict line of the device's leaves the default to the device.
+TEST(NtpConfTest, NoRestrictLineOpensTheDefaultEntry) {
+  const std::string open = "restrict default\nrestrict -6 default\n";
+  EXPECT_NE(TranslateNtpConf("server 198.18.0.1\n", kTarget).find(open), std::string::npos);
+  EXPECT_EQ(TranslateNtpConf("restrict default noquery\n", kTarget).find(open), std::string::npos);
+  EXPECT_EQ(TranslateNtpConf("restrict 127.0.0.1\n", kTarget).find(open), std::string::npos);
+}
+
 TEST(NtpConfTest, TranslatesEveryLineAndAddsTheSimulatedBoardsLines) {
   std::string text =
       "# operator line\n"
@@ -154,6 +164,8 @@ TEST(NtpConfTest, TranslatesEveryLineAndAddsTheSimulatedBoardsLines) {
             "# added for the simulated board\n"
             "disable kernel\n"
             "statsdir /r/var/log/\n"
+            "restrict default\n"
+            "restrict -6 default\n"
             "restrict 127.0.0.1\n"
             "restrict -6 ::1\n");
 }
@@ -168,7 +180,7 @@ TEST(NtpConfTest, OwnStatsdirIsKept) {
 TEST(NtpConfTest, EmptyFile) {
   EXPECT_EQ(TranslateNtpConf("", kTarget),
             "# added for the simulated board\ndisable kernel\nstatsdir /r/var/log/\n"
-            "restrict 127.0.0.1\nrestrict -6 ::1\n");
+            "restrict default\nrestrict -6 default\nrestrict 127.0.0.1\nrestrict -6 ::1\n");
 }
 
 }  // namespace
