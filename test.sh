@@ -14,6 +14,9 @@ scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== library layering"
 scripts/check-lib-cycles.sh build
 echo "== tests"
+# Everything, the NTP end-to-end tests (label e2e_ntp) included; the later
+# stages leave those out: ntpsec is a 64-bit program without sanitizers, into
+# which the device-time shim of those builds cannot be loaded.
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 echo "== appliance build (no simulated board)"
@@ -29,12 +32,12 @@ echo "== build with sanitizers"
 scripts/build.sh build-san -DCMAKE_BUILD_TYPE=Debug -DORB_SANITIZE=ON
 echo "== unit tests with sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-san --output-on-failure -j"$(nproc)" -L unit
+  ctest --test-dir build-san --output-on-failure -j"$(nproc)" -L unit -LE e2e_ntp
 
 echo "== 32-bit build"
 scripts/build.sh build-32 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_M32=ON
 echo "== unit tests of the 32-bit build"
-ctest --test-dir build-32 --output-on-failure -j"$(nproc)" -L unit
+ctest --test-dir build-32 --output-on-failure -j"$(nproc)" -L unit -LE e2e_ntp
 
 echo "== fuzz targets, briefly"
 # Each parser of outside input under libFuzzer for 15 s (scripts/fuzz.sh
@@ -50,5 +53,5 @@ echo "== race test and unit tests with ThreadSanitizer"
 # generator's and the installation data's tests are left out: single-threaded,
 # they take minutes under the tool and give it nothing to find.
 TSAN_OPTIONS="halt_on_error=0:exitcode=66:suppressions=$PWD/tests/race/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L 'race|unit' \
+  ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L 'race|unit' -LE e2e_ntp \
   -E '^(SeasonGeneratorTest|InstallDataTest|ComponentFilesTest|LanguageFilesRootTest)\.'

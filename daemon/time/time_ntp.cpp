@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "daemon/core/idle_thread.h"
+#include "daemon/core/threads.h"
+#include "daemon/time/time_keep_alive.h"
 #include "platform/commands.h"
 #include "platform/io.h"
 #include "src/orblog/orb_log.h"
@@ -21,6 +24,9 @@ constexpr size_t kStratumAt = 56;
 constexpr size_t kReachAt = 58;
 constexpr size_t kRefIdLen = 4;
 constexpr mode_t kDriftMode = 0644;
+// ntpdate gives up on a server that does not answer after some seconds; the
+// time thread is kept alive that long, not for a program that hangs.
+constexpr int64_t kNtpdateLimitMs = 30000;
 
 int32_t Int32At(const uint8_t* bytes) {
   uint32_t word = 0;
@@ -53,7 +59,10 @@ void SetFirstTimeNTP(const char* server) {
     return;
   }
   const std::string command = "/orbapp/bin/ntpdate -b " + quoted;
-  plat::System(command.c_str());
+  {
+    KeepAliveDuring alive(ThreadStalledForTest("P_Time") ? nullptr : &nP_TimeWD, kNtpdateLimitMs);
+    plat::System(command.c_str());
+  }
   PrintLogMsgF(LOG_TYPE_INFO, "... SetFirstTimeNTP! %s", server);
 }
 

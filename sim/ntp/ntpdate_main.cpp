@@ -1,10 +1,12 @@
 // "/orbapp/bin/ntpdate -b SERVER..." of the simulated device: measures the
 // offset of the device clock from a server with ntpdig (run on the device's
 // time, so the measurement is against the device clock) and steps the
-// device clock by it; the host's clock is never touched. Prints and ends as
-// ntpdate does: 0 after a step, 1 when no server answered. "-q" only
-// measures. Outside the device's network namespace (InDeviceNetwork) no
-// request leaves the device: no server is suitable.
+// device clock by it; the host's clock is never touched. A step leaves the
+// device an NTP sample of the server (step_sample.h), as the time thread
+// reads one right after ntpdate. Prints and ends as ntpdate does: 0 after a
+// step, 1 when no server answered. "-q" only measures. Outside the device's
+// network namespace (InDeviceNetwork) no request leaves the device: no
+// server is suitable.
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "sim/ntp/device_time_program.h"
 #include "sim/ntp/ntpdig_result.h"
 #include "sim/ntp/ntpsec_paths.h"
+#include "sim/ntp/step_sample.h"
 
 namespace {
 
@@ -83,12 +86,17 @@ int main(int argc, char** argv) {
   sim::SimClock clock(board);
   for (const std::string& server : sim::InDeviceNetwork(board) ? servers : std::vector<std::string>()) {
     int64_t offset_ns = 0;
-    if (!sim::NtpdigOffset(Measure(server), &offset_ns)) continue;
+    const std::string measured = Measure(server);
+    if (!sim::NtpdigOffset(measured, &offset_ns)) continue;
     char text[160];
     std::snprintf(text, sizeof text, "%s time server %s offset %+.6f sec",
                   query_only ? "adjust" : "step", server.c_str(),
                   static_cast<double>(offset_ns) / 1e9);
-    if (!query_only) clock.Step(offset_ns);
+    if (!query_only) {
+      clock.Step(offset_ns);
+      uint8_t sample[sim::kNtpSampleSize];
+      if (sim::MakeStepSample(measured, sample)) sim::PutNtpSample(board, sample);
+    }
     Report(clock, text);
     return 0;
   }
