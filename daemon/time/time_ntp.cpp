@@ -24,9 +24,10 @@ constexpr size_t kStratumAt = 56;
 constexpr size_t kReachAt = 58;
 constexpr size_t kRefIdLen = 4;
 constexpr mode_t kDriftMode = 0644;
-// ntpdate gives up on a server that does not answer after some seconds; the
-// time thread is kept alive that long, not for a program that hangs.
-constexpr int64_t kNtpdateLimitMs = 30000;
+// ntpdate gives up on a server that does not answer after some tries of a
+// few seconds each; the time thread is kept alive that long, not for a
+// program that hangs.
+constexpr int64_t kNtpdateLimitMs = 60000;
 
 int32_t Int32At(const uint8_t* bytes) {
   uint32_t word = 0;

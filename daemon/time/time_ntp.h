@@ -38,7 +38,7 @@ void EncodeRefclockRecord(uint8_t stratum, uint8_t leap, const char* id,
 
 // Runs "/orbapp/bin/ntpdate -b %s" for one server (its address one quoted
 // shell word) and logs "... SetFirstTimeNTP! %s"; the time thread counts as
-// alive meanwhile (up to 30 s of its time-outs). An address with a control
+// alive meanwhile (up to 60 s of its time-outs). An address with a control
 // character is refused and logged.
 void SetFirstTimeNTP(const char* server);
 // One sample from "NTP_INFO_DEVICE" (opened, read and closed): 0, or -1 when
