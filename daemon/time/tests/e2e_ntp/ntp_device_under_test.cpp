@@ -203,6 +203,12 @@ bool DeviceUnderTest::AlarmSet(int alarm) {
   return (bits[alarm / 8] & (1u << (alarm % 8))) != 0;
 }
 
+std::string DeviceUnderTest::NtpSource() {
+  std::string text = AreaText(OFS_TINFO_NTP_SOURCE, 64);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 int64_t DeviceUnderTest::ClockOffset() {
   const sim::ClockReading reading = sim::SimClock(*board_).Read();
   return reading.device_ns - reading.utc_ns;

@@ -69,6 +69,8 @@ class DeviceUnderTest {
   int32_t AreaLong(int32_t offset);
   std::string AreaText(int32_t offset, int32_t length);
   bool AlarmSet(int alarm);
+  // The published NTP source (OFS_TINFO_NTP_SOURCE) without its padding.
+  std::string NtpSource();
 
   // Device clock - the world's UTC, ns.
   int64_t ClockOffset();

@@ -37,8 +37,8 @@ class NtpE2ETest : public ::testing::Test {
 
   // A fresh device; the test fails when its root cannot be laid out.
   DeviceUnderTest& NewDevice();
-  // Makes the later devices share the world of the first one (before any
-  // of them starts): true time, its speed and the placement of UTC.
+  // Makes device `to` share the world of `from` (before either starts):
+  // true time, its speed and the placement of UTC.
   void ShareWorld(const DeviceUnderTest& from, const DeviceUnderTest& to);
   // ntpsec's query program with the host's Python, as a shell line.
   static std::string NtpqLine(const std::string& arguments);

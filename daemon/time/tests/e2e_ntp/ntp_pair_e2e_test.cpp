@@ -40,15 +40,11 @@ constexpr int kBackupLimitSeconds = 240;
 // times as fast.
 constexpr int64_t kNearUtcNs = 20 * kMs;
 
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 class NtpPairE2ETest : public NtpE2ETest {
  protected:
   // A and B joined over eth1, sharing A's world (sped up), A's receiver
-  // switched on two minutes ago, B asking A as NTP server 1.
+  // switched on two minutes ago, B without a receiver asking A as NTP
+  // server 1.
   void SetUpPair(const std::string& bSourceType) {
     a_ = &NewDevice();
     b_ = &NewDevice();
@@ -73,8 +69,7 @@ class NtpPairE2ETest : public NtpE2ETest {
     const int64_t now = world.TrueNow();
     ASSERT_EQ(sim::SetReceiver(a_->board(), 2, sim::DefaultReceiver(sim::ReceiverType::kDcf77, now - 120 * kSec)),
               0);
-    const sim::ReceiverType bReceiver = bSourceType == "1" ? sim::ReceiverType::kNone : sim::ReceiverType::kDcf77;
-    ASSERT_EQ(sim::SetReceiver(b_->board(), 2, sim::DefaultReceiver(bReceiver, now)), 0);
+    ASSERT_EQ(sim::SetReceiver(b_->board(), 2, sim::DefaultReceiver(sim::ReceiverType::kNone, now)), 0);
   }
   std::string BothLogs() const { return "=== A\n" + a_->Logs() + "=== B\n" + b_->Logs(); }
 
@@ -103,7 +98,7 @@ TEST_F(NtpPairE2ETest, FollowsTheServerAndRaisesTheAlarmWhenItFallsSilent) {
       << BothLogs();
   EXPECT_EQ(b_->AreaByte(OFS_TINFO_STRATUM), 2);  // A's stratum + 1
   EXPECT_EQ(b_->AreaByte(OFS_TINFO_SOURCETYPE), kSourceNTP);
-  ASSERT_TRUE(WaitUntil([&] { return Trimmed(b_->AreaText(OFS_TINFO_NTP_SOURCE, 64)) == serverAddress_; }))
+  ASSERT_TRUE(WaitUntil([&] { return b_->NtpSource() == serverAddress_; }))
       << b_->AreaText(OFS_TINFO_NTP_SOURCE, 64) << "\n" << BothLogs();
   EXPECT_EQ(b_->AreaByte(OFS_TINFO_NTP_STRATUM), 1);
 

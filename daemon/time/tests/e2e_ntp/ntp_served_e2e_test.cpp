@@ -40,12 +40,6 @@ constexpr const char* kOwnClockText = "Antenna";
 // daemon writes the configuration again.
 constexpr const char* kStaleLine = "# left from before the restart\n";
 
-// The published NTP source without its padding.
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 class NtpServedE2ETest : public NtpE2ETest {
  protected:
   // The menu text of the own clock in the device's language file.
@@ -74,7 +68,7 @@ TEST_F(NtpServedE2ETest, ServesTheReceiverTimeAndRestartsAKilledNtpDaemon) {
   SwitchReceiverOnBefore(a, 120 * kSec);
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(WaitUntil([&] { return (a.OrbState() & kSynchronised) != 0; }, kSynchLimitSeconds)) << a.Logs();
-  ASSERT_TRUE(WaitUntil([&] { return Trimmed(a.AreaText(OFS_TINFO_NTP_SOURCE, 64)) == kOwnClockText; },
+  ASSERT_TRUE(WaitUntil([&] { return a.NtpSource() == kOwnClockText; },
                         kNTPLimitSeconds))
       << "NTP source: '" << a.AreaText(OFS_TINFO_NTP_SOURCE, 64) << "'\n" << a.Logs();
   EXPECT_NE(a.AreaByte(OFS_TINFO_NTP_REACH), 0);
