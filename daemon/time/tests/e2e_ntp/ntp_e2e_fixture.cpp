@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "sim/ntp/ntpsec_paths.h"

@@ -10,10 +10,10 @@
 // its first complete telegram comes at the next full minute.
 #include <signal.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "daemon/time/tests/e2e_ntp/ntp_e2e_fixture.h"
 #include "shared_data/data_offsets.h"
