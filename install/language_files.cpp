@@ -1,4 +1,4 @@
-// The language files with the alarm names.
+// The language files with the alarm names and the time information's texts.
 #include "install/language_files.h"
 
 #include <cstdio>
@@ -59,6 +59,13 @@ constexpr tstAlarmText kAlarmTexts[] = {
 
 constexpr const char* kVersions[kLanguageCount] = {"ENGLISH V1.00", "DEUTSCH V1.00"};
 
+// Texts of the time information the daemon publishes itself: the NTP
+// source when it is the device's own reference clock, or when there is none.
+constexpr const char* kTimeInfoTexts[kLanguageCount] = {
+    "\n[TIMEINFO_MENU]\nAntenna=Antenna\nNoSource=No source\n",
+    "\n[TIMEINFO_MENU]\nAntenna=Antenne\nNoSource=Keine Quelle\n",
+};
+
 const char* const kLanguageFiles[][kLanguageCount] = {
     {"/orbapp/bin/Language0.res", "/orbapp/bin/Language1.res"},
     {"/orbapp/bin/LYRLanguage0.res", "/orbapp/bin/LYRLanguage1.res"},
@@ -86,6 +93,7 @@ std::string LanguageFileText(int language) {
     text += AlarmName(language, n);
     text += "\n";
   }
+  text += kTimeInfoTexts[language == 1 ? 1 : 0];
   return text;
 }
 

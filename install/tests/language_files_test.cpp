@@ -48,15 +48,20 @@ TEST_F(LanguageFilesRootTest, InstalledFilesLoadAsIniFiles) {
     const char* file;
     const char* version;
     int language;
+    const char* antenna;
   };
-  const Case cases[] = {{"/orbapp/bin/Language0.res", "ENGLISH V1.00", 0},
-                        {"/orbapp/bin/Language1.res", "DEUTSCH V1.00", 1},
-                        {"/orbapp/bin/LYRLanguage0.res", "ENGLISH V1.00", 0},
-                        {"/orbapp/bin/LYRLanguage1.res", "DEUTSCH V1.00", 1}};
+  const Case cases[] = {{"/orbapp/bin/Language0.res", "ENGLISH V1.00", 0, "Antenna"},
+                        {"/orbapp/bin/Language1.res", "DEUTSCH V1.00", 1, "Antenne"},
+                        {"/orbapp/bin/LYRLanguage0.res", "ENGLISH V1.00", 0, "Antenna"},
+                        {"/orbapp/bin/LYRLanguage1.res", "DEUTSCH V1.00", 1, "Antenne"}};
   for (const Case& c : cases) {
     ListStruct* ini = NewIniFileFromDisk(c.file);
     ASSERT_NE(ini, nullptr) << c.file;
     EXPECT_STREQ(QueryIniFile(ini, "VERSION", "Version"), c.version);
+    // The texts of the published NTP source.
+    EXPECT_STREQ(QueryIniFile(ini, "TIMEINFO_MENU", "Antenna"), c.antenna) << c.file;
+    const char* none = QueryIniFile(ini, "TIMEINFO_MENU", "NoSource");
+    EXPECT_TRUE(none != nullptr && none[0] != '\0') << c.file;
     for (int n = 0; n < 64; ++n) {
       const std::string key = "Bit" + std::to_string(n);
       const char* name = QueryIniFile(ini, "ALARMTEXT", key.c_str());

@@ -34,7 +34,8 @@ constexpr int kAlarmNTPFailed = 21;
 constexpr int kSynchLimitSeconds = 330;
 // A status query every 30 s, a restart of ntpsec for the new stratum.
 constexpr int kNTPLimitSeconds = 120;
-// The own clock's name in the published NTP source.
+// The own clock's name in the published NTP source (the installed
+// language file's).
 constexpr const char* kOwnClockText = "Antenna";
 // Ends the generated part of "/etc/ntp.conf" in the test: gone once the
 // daemon writes the configuration again.
@@ -42,15 +43,6 @@ constexpr const char* kStaleLine = "# left from before the restart\n";
 
 class NtpServedE2ETest : public NtpE2ETest {
  protected:
-  // The menu text of the own clock in the device's language file.
-  static void GiveOwnClockText(DeviceUnderTest& device) {
-    const std::string file = "/orbapp/bin/Language0.res";
-    std::string text = device.File(file);
-    if (text.find("[TIMEINFO_MENU]") == std::string::npos) {
-      text += std::string("\n[TIMEINFO_MENU]\nAntenna=") + kOwnClockText + "\n";
-    }
-    ASSERT_TRUE(device.WriteFile(file, text));
-  }
   static void SwitchReceiverOnBefore(DeviceUnderTest& device, int64_t span_ns) {
     const int64_t now = sim::WorldState(sim::WorldPath(device.Root())).TrueNow();
     ASSERT_EQ(sim::SetReceiver(device.board(), 2, sim::DefaultReceiver(sim::ReceiverType::kDcf77, now - span_ns)),
@@ -62,7 +54,6 @@ TEST_F(NtpServedE2ETest, ServesTheReceiverTimeAndRestartsAKilledNtpDaemon) {
   DeviceUnderTest& a = NewDevice();
   ASSERT_TRUE(a.ok());
   ASSERT_TRUE(a.UpNetwork(DeviceNetwork::Eth1::kHost));
-  GiveOwnClockText(a);
   // Status queries from the device's own networks (the host end of eth0).
   ASSERT_TRUE(a.SetSetting("ntp_auth", "accesscontrol", "1"));
   SwitchReceiverOnBefore(a, 120 * kSec);
