@@ -13,32 +13,15 @@
 #include "daemon/config/configuration.h"
 #include "daemon/core/feature_set.h"
 #include "daemon/hw/tests/hw_fixture.h"
+#include "daemon/time/tests/ntp_config_entries.h"
 #include "sim/board/board.h"
 #include "sim/testing/sim_root.h"
 #include "src/orb_util/network_status.h"
 
 namespace {
 
-tstServerEntry Server(const char* address, uint8_t mode, uint8_t minpoll, uint8_t maxpoll, uint16_t key,
-                      uint8_t prefer) {
-  tstServerEntry entry{};
-  std::snprintf(entry.szAddress, sizeof entry.szAddress, "%s", address);
-  entry.byMode = mode;
-  entry.byMinPoll = minpoll;
-  entry.byMaxPoll = maxpoll;
-  entry.wKey = key;
-  entry.byPrefer = prefer;
-  return entry;
-}
-
-tstBcastEntry Bcast(const char* address, uint8_t poll, uint8_t ttl, uint16_t key) {
-  tstBcastEntry entry{};
-  std::snprintf(entry.szAddress, sizeof entry.szAddress, "%s", address);
-  entry.byPoll = poll;
-  entry.byTTL = ttl;
-  entry.wKey = key;
-  return entry;
-}
+using ntptest::Bcast;
+using ntptest::Server;
 
 int CountOf(const std::string& text, const std::string& part) {
   int count = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "daemon/time/ntp_config.h"
+#include "daemon/time/tests/ntp_config_entries.h"
 #include "sim/clock/sim_clock.h"
 #include "sim/ntp/install_programs.h"
 #include "sim/ntp/ntp_service.h"
@@ -31,26 +32,8 @@ namespace {
 
 constexpr uint16_t kAutokey = 0xFFFF;
 
-tstServerEntry Server(const char* address, uint8_t mode, uint8_t minpoll, uint8_t maxpoll,
-                      uint16_t key, uint8_t prefer) {
-  tstServerEntry entry{};
-  std::snprintf(entry.szAddress, sizeof entry.szAddress, "%s", address);
-  entry.byMode = mode;
-  entry.byMinPoll = minpoll;
-  entry.byMaxPoll = maxpoll;
-  entry.wKey = key;
-  entry.byPrefer = prefer;
-  return entry;
-}
-
-tstBcastEntry Bcast(const char* address, uint8_t poll, uint8_t ttl, uint16_t key) {
-  tstBcastEntry entry{};
-  std::snprintf(entry.szAddress, sizeof entry.szAddress, "%s", address);
-  entry.byPoll = poll;
-  entry.byTTL = ttl;
-  entry.wKey = key;
-  return entry;
-}
+using ntptest::Bcast;
+using ntptest::Server;
 
 // Servers and peers of every field combination (one of an unknown mode),
 // keys, the autokey password, both broadcast entries and the slave clock.
