@@ -22,6 +22,13 @@ bool ShmRefclock::Attach(int unit) {
   return true;
 }
 
+// The fences order the stores for ntpsec, another process reading the
+// segment; ThreadSanitizer, which sees only this process, cannot model them
+// and warns, which is of no concern here.
+#if defined(__SANITIZE_THREAD__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
 void ShmRefclock::Post(int64_t clock_ns, int64_t receive_ns, int leap, int precision) {
   if (shm_ == nullptr) return;
   int64_t clock_sec = FloorDiv(clock_ns, kNsPerSec);
@@ -45,5 +52,8 @@ void ShmRefclock::Post(int64_t clock_ns, int64_t receive_ns, int leap, int preci
   shm_->count = shm_->count + 1;
   shm_->valid = 1;
 }
+#if defined(__SANITIZE_THREAD__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace sim
