@@ -10,14 +10,10 @@
 namespace {
 
 tstIdleThread gState{"P_State", &nP_StateWD};
-tstIdleThread gTimeChannel1{"P_TimeChannel1", &nP_TimeChannel1_WD};
 tstIdleThread gKaruline1{"P_Karuline1", &nP_Karuline1_WD};
 tstIdleThread gKaruline2{"P_Karuline2", &nP_Karuline2_WD};
-tstIdleThread gDCF_OUT{"P_DCF_OUT", &nP_DCF_OUTWD};
 tstIdleThread gSNMP{"P_SNMP", &nP_SNMP_WD};
-tstIdleThread gSINEC{"P_SINEC", &nP_SinecWD};
 tstIdleThread gMail{"P_Mail", &nP_MailWD};
-tstIdleThread gTZServer{"P_TZServer", &nP_TZServerWD};
 tstIdleThread gSerialLine1{"P_SerialLine1", &nP_SerialChannel1_WD};
 tstIdleThread gSerialLine2{"P_SerialLine2", &nP_SerialChannel2_WD};
 tstIdleThread gSwitch{"P_Switch", &nP_SwitchWD};
@@ -36,18 +32,11 @@ void* RunIdle(tstIdleThread& thread) {
 }
 
 void* P_State(void*) { return RunIdle(gState); }
-void* P_DCF_OUT(void*) { return RunIdle(gDCF_OUT); }
 void* P_SNMP(void*) { return RunIdle(gSNMP); }
-void* P_SINEC(void*) { return RunIdle(gSINEC); }
 void* P_Mail(void*) { return RunIdle(gMail); }
-void* P_TZServer(void*) { return RunIdle(gTZServer); }
 void* P_Switch(void*) { return RunIdle(gSwitch); }
 void* P_Display(void*) { return RunIdle(gDisplay); }
 
-void* P_TimeChannelx(void* arg) {
-  tstIdleThread* thread = Channel(&gTimeChannel1, nullptr, ChannelOf(arg));
-  return thread != nullptr ? RunIdle(*thread) : nullptr;
-}
 void* P_Karuline_x(void* arg) {
   tstIdleThread* thread = Channel(&gKaruline1, &gKaruline2, ChannelOf(arg));
   return thread != nullptr ? RunIdle(*thread) : nullptr;
@@ -77,15 +66,6 @@ int StartStateHandler(pthread_t& thread) {
 }
 int StopStateHandler() { return StopIdleThread(gState); }
 
-int StartTimeChannelx(pthread_t& thread, uint8_t* channel) {
-  const uint8_t line = channel != nullptr ? *channel : 0;
-  return StartChannel(Channel(&gTimeChannel1, nullptr, line), thread, P_TimeChannelx, channel,
-                      "StartTimeChannel1: Can't create TimeChannelThread");
-}
-int StopTimeChannelx(uint8_t channel) {
-  return StopChannel(Channel(&gTimeChannel1, nullptr, channel));
-}
-
 int StartKarulinex(pthread_t& thread, uint8_t* channel) {
   const uint8_t line = channel != nullptr ? *channel : 0;
   return StartChannel(Channel(&gKaruline1, &gKaruline2, line), thread, P_Karuline_x, channel,
@@ -96,32 +76,15 @@ int StopKarulinex(uint8_t channel) {
   return StopChannel(Channel(&gKaruline1, &gKaruline2, channel));
 }
 
-int StartDCF_OUT(pthread_t& thread) {
-  return StartIdleThread(gDCF_OUT, thread, P_DCF_OUT, nullptr,
-                         "StartDCF_OUT: Can't create DCF_OUTThread");
-}
-int StopDCF_OUT() { return StopIdleThread(gDCF_OUT); }
-
 int StartSNMP(pthread_t& thread) {
   return StartIdleThread(gSNMP, thread, P_SNMP, nullptr, "StartSNMP: Can't create SNMPThread");
 }
 int StopSNMP() { return StopIdleThread(gSNMP); }
 
-int StartSINEC(pthread_t& thread) {
-  return StartIdleThread(gSINEC, thread, P_SINEC, nullptr, "StartSINEC: Can't create SINECThread");
-}
-int StopSINEC() { return StopIdleThread(gSINEC); }
-
 int StartMail(pthread_t& thread) {
   return StartIdleThread(gMail, thread, P_Mail, nullptr, "StartMail: Can't create MailThread");
 }
 int StopMail() { return StopIdleThread(gMail); }
-
-int StartTZSrv(pthread_t& thread) {
-  return StartIdleThread(gTZServer, thread, P_TZServer, nullptr,
-                         "StartTZSrv: Can't create TZServerThread");
-}
-int StopTZSrv() { return StopIdleThread(gTZServer); }
 
 int StartSerialChannelx(pthread_t& thread, uint8_t* channel) {
   const uint8_t line = channel != nullptr ? *channel : 0;

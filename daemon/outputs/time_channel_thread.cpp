@@ -1,0 +1,29 @@
+// Time channel 1 (P_TimeChannelx): idle until its body is written. Only
+// channel 1 exists; a start for any other channel fails like a thread that
+// cannot be created.
+#include <cstdint>
+
+#include "daemon/core/idle_thread.h"
+#include "daemon/core/threads.h"
+#include "src/orblog/orb_log.h"
+
+namespace {
+
+tstIdleThread gTimeChannel1{"P_TimeChannel1", &nP_TimeChannel1_WD};
+
+void* P_TimeChannelx(void*) {
+  RunIdleThread(gTimeChannel1);
+  return nullptr;
+}
+
+}  // namespace
+
+int StartTimeChannelx(pthread_t& thread, uint8_t* channel) {
+  if (channel == nullptr || *channel != 1) {
+    PrintLogMsg(LOG_TYPE_ERROR, "StartTimeChannel1: Can't create TimeChannelThread");
+    return 0;
+  }
+  return StartIdleThread(gTimeChannel1, thread, P_TimeChannelx, channel,
+                         "StartTimeChannel1: Can't create TimeChannelThread");
+}
+int StopTimeChannelx(uint8_t channel) { return channel == 1 ? StopIdleThread(gTimeChannel1) : 0; }
