@@ -1,0 +1,43 @@
+#include "daemon/outputs/output_tick.h"
+
+#include "platform/clock.h"
+
+namespace {
+
+int64_t FloorMod(int64_t a, int64_t b) {
+  const int64_t r = a % b;
+  return r < 0 ? r + b : r;
+}
+
+}  // namespace
+
+int SecondOfMinute(int64_t t) { return static_cast<int>(FloorMod(t, 60)); }
+int SecondOfHour(int64_t t) { return static_cast<int>(FloorMod(t, 3600)); }
+int MinuteOfHour(int64_t t) { return SecondOfHour(t) / 60; }
+
+eTickAction TickAction(const tstSecondTick& tick, const timespec& now) {
+  const int64_t second = static_cast<int64_t>(now.tv_sec);
+  const int64_t ns = static_cast<int64_t>(now.tv_nsec);
+  if (ns < TICK_WINDOW_NS && !(tick.bHandled && tick.lSecond == second)) return eTickAction::kDue;
+  return ns >= TICK_LATE_NS ? eTickAction::kSleepShort : eTickAction::kSleepUntil;
+}
+
+bool PollSecondTick(tstSecondTick& tick, int64_t* second) {
+  plat::Clock& clock = plat::DeviceClock();
+  timespec now{};
+  clock.Now(&now);
+  switch (TickAction(tick, now)) {
+    case eTickAction::kDue:
+      tick.bHandled = true;
+      tick.lSecond = static_cast<int64_t>(now.tv_sec);
+      *second = tick.lSecond;
+      return true;
+    case eTickAction::kSleepShort:
+      clock.SleepFor(TICK_SHORT_SLEEP_NS);
+      return false;
+    case eTickAction::kSleepUntil:
+      clock.SleepUntilInSecond(TICK_WAKE_NS);
+      return false;
+  }
+  return false;
+}
