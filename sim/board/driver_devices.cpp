@@ -186,43 +186,6 @@ class KrlSignalDevice : public Device {
   Board board_;
 };
 
-// "/dev/sinec": the SINEC H1 driver.
-class SinecDevice : public Device {
- public:
-  explicit SinecDevice(const Board& board) : board_(board) {}
-  int Ioctl(unsigned long request, uintptr_t arg) override {
-    int32_t value = static_cast<int32_t>(arg);
-    LockedState<SinecState> state(board_, SinecState::kFile);
-    switch (request) {
-      case 1:
-        state->send_mask = value;
-        return 0;
-      case 3:
-        state->offset = value;
-        return 0;
-      case 4:
-        state->state_word = value;
-        return 0;
-      case 5:
-        state->interval = value;
-        return 0;
-      default:
-        return Fail(ENOTTY);
-    }
-  }
-  ssize_t Read(void* buf, size_t n) override {
-    LockedState<SinecState> state(board_, SinecState::kFile);
-    if (state->received_length == 0) return Fail(EAGAIN);
-    size_t length = state->received_length < n ? state->received_length : n;
-    std::memcpy(buf, state->received, length);
-    state->received_length = 0;
-    return static_cast<ssize_t>(length);
-  }
-
- private:
-  Board board_;
-};
-
 // "/dev/orb_7710_6": opened read-only to prove that the module is loaded.
 class VersionDevice : public Device {};
 
@@ -259,15 +222,6 @@ int SetKrlStatus(const Board& board, const uint8_t (&status)[kKrlStatusSize]) {
   LockedState<KrlSignalState> state(board, KrlSignalState::kFile);
   if (!state.ok()) return -1;
   std::memcpy(state->status, status, kKrlStatusSize);
-  return 0;
-}
-
-int PutSinecTelegram(const Board& board, const uint8_t* telegram, size_t n) {
-  if (n == 0 || n > kSinecTelegramMax) return -1;
-  LockedState<SinecState> state(board, SinecState::kFile);
-  if (!state.ok()) return -1;
-  std::memcpy(state->received, telegram, n);
-  state->received_length = static_cast<uint32_t>(n);
   return 0;
 }
 
@@ -318,11 +272,6 @@ std::unique_ptr<Device> OpenMainModuleDevice(const Board& board, int minor, int 
   }
   *error = EACCES;
   return nullptr;
-}
-
-std::unique_ptr<Device> OpenSinec(const Board& board, int* error) {
-  *error = 0;
-  return std::make_unique<SinecDevice>(board);
 }
 
 int SetAdc(const Board& board, int channel, uint16_t value) {

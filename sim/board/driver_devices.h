@@ -1,12 +1,11 @@
 // The character devices of the board's main kernel module "orb7710mod"
-// ("/dev/orb_7710_0" .. "/dev/orb_7710_8", minor 5 unused) and of the SINEC
-// driver ("/dev/sinec"), the A/D converter inputs ("/dev/adc0" ..
+// ("/dev/orb_7710_0" .. "/dev/orb_7710_8", minor 5 unused; the SINEC
+// driver "/dev/sinec" is in sinec_driver.h), the A/D converter inputs ("/dev/adc0" ..
 // "/dev/adc3", plain files with one little-endian 16-bit sample) and the
 // kernel time-base switch.
 //
 // Wrong record sizes fail with EINVAL. A read with nothing new: the NTP
-// sample device fails with EAGAIN, a DCF input returns 0 bytes, SINEC fails
-// with EAGAIN.
+// sample device fails with EAGAIN, a DCF input returns 0 bytes.
 //
 // Records the programs write are kept in the board state (read them with
 // ReadState<T>(board, T::kFile)); records the board delivers are put there
@@ -21,6 +20,7 @@
 #include "sim/board/board.h"
 #include "sim/board/device.h"
 #include "sim/board/board_state.h"
+#include "sim/board/sinec_driver.h"
 
 namespace sim {
 
@@ -33,7 +33,6 @@ constexpr size_t kStepRecordSize = 8;      // orb_7710_4, write
 constexpr size_t kKrlControlSize = 3;      // orb_7710_7, write (returns 0)
 constexpr size_t kKrlTelegramSize = 13;    // orb_7710_8, write
 constexpr size_t kKrlStatusSize = 10;      // orb_7710_8, read
-constexpr size_t kSinecTelegramMax = 44;   // sinec, read
 // ioctl of a DCF input: with a pointer argument the 32-bit second counter is
 // stored there (result 0); with argument 0 the result is the counter.
 constexpr unsigned long kDcfSecondCounterRequest = 1;
@@ -82,16 +81,6 @@ struct KrlSignalState {
   uint8_t status[kKrlStatusSize] = {};         // what a read returns
 };
 
-struct SinecState {
-  static constexpr const char* kFile = "sinec.state";
-  int32_t send_mask = 0;  // request 1
-  int32_t offset = 0;     // request 3
-  int32_t state_word = 0;  // request 4
-  int32_t interval = 0;   // request 5
-  uint32_t received_length = 0;  // a received telegram waits when not 0
-  uint8_t received[kSinecTelegramMax] = {};
-};
-
 struct TimeBaseState {
   static constexpr const char* kFile = "timebase.state";
   uint32_t enabled = 0;
@@ -103,7 +92,6 @@ struct TimeBaseState {
 int PutNtpSample(const Board& board, const uint8_t (&record)[kNtpSampleSize]);
 int PutDcfRecord(const Board& board, int input, const uint8_t (&record)[kDcfRecordSize]);
 int SetKrlStatus(const Board& board, const uint8_t (&status)[kKrlStatusSize]);
-int PutSinecTelegram(const Board& board, const uint8_t* telegram, size_t n);
 
 // The time device steps the device clock by whole seconds through this
 // handler (the device clock registers it; the handler returns 0 or -1).
@@ -117,7 +105,6 @@ bool TimeBaseEnabled(const Board& board);
 
 // The devices themselves; the caller has checked node and module.
 std::unique_ptr<Device> OpenMainModuleDevice(const Board& board, int minor, int flags, int* error);
-std::unique_ptr<Device> OpenSinec(const Board& board, int* error);
 
 // ---- A/D converter inputs.
 constexpr int kAdcChannels = 4;
