@@ -60,19 +60,13 @@ class DCFTest : public hwtest::HwTest {
     hwtest::HwTest::SetUp();
     ConfigureFpga();
     ResetShared();
-    tstSeasonTableEntry cet{};
-    cet.stEntry.byType = SEASON_TYPE_YEARLY;
-    cet.stEntry.lStdOffset = 60;
-    cet.stEntry.lShift = 60;
-    SetSeasonDates(cet.stEntry, tstSeasonDate{3, -1, 0, 120}, tstSeasonDate{10, -1, 0, 180});
-    uint8_t record[SEASON_RECORD_SIZE];
-    EncodeSeasonRecord(cet, record);
-    FillSeasonEntry(record, CET_SLOT);
+    PutCET(CET_SLOT);
     ClearSlot(EMPTY_SLOT);
     sim::ClearI2cTrace();
   }
   void TearDown() override {
     ClearSlot(CET_SLOT);
+    ClearSlot(EMPTY_SLOT);
     CloseConfigFile();
     lProdORBFeatureSet = 0;
     ResetShared();
@@ -84,6 +78,17 @@ class DCFTest : public hwtest::HwTest {
     lConfigChanged.store(0);
     ClearAllAlarms(stAlarm);
     SetLeapSettings(0, 0);
+  }
+  // The central European season in a slot of the table in use.
+  static void PutCET(unsigned slot) {
+    tstSeasonTableEntry cet{};
+    cet.stEntry.byType = SEASON_TYPE_YEARLY;
+    cet.stEntry.lStdOffset = 60;
+    cet.stEntry.lShift = 60;
+    SetSeasonDates(cet.stEntry, tstSeasonDate{3, -1, 0, 120}, tstSeasonDate{10, -1, 0, 180});
+    uint8_t record[SEASON_RECORD_SIZE];
+    EncodeSeasonRecord(cet, record);
+    FillSeasonEntry(record, slot);
   }
   static void ClearSlot(unsigned slot) {
     const uint8_t empty[SEASON_RECORD_SIZE] = {};
