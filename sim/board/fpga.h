@@ -22,6 +22,13 @@ constexpr uint16_t kFpgaAdjustIntervalRegister = 4;
 constexpr uint16_t kFpgaSynchIn1Register = 8;
 constexpr uint16_t kFpgaSynchIn2Register = 12;
 constexpr uint16_t kFpgaOscillatorRegister = 16;
+constexpr uint16_t kFpgaTc1ModeRegister = 33;      // bit 4: frequency output on
+constexpr uint16_t kFpgaTc1LengthRegister = 36;    // pulse length, ms (16-bit)
+constexpr uint16_t kFpgaTc1PositionRegister = 40;  // pulse position, ms (16-bit)
+constexpr uint16_t kFpgaTc1DividerRegister = 46;   // 20 MHz / frequency (32-bit)
+constexpr uint16_t kFpgaMainDcfRegister = 144;     // pulse length, ms (16-bit)
+constexpr uint16_t kFpgaOpticalDcfRegister = 146;  // pulse length, ms (16-bit)
+constexpr uint8_t kFpgaTc1FrequencyBit = 0x10;
 constexpr uint16_t kFpgaVersionRegister = 240;
 constexpr uint8_t kDefaultPcbVersion = 2;
 
@@ -50,6 +57,23 @@ int SetFpgaRegisters(const Board& board, uint16_t first, const uint8_t* data, si
 // 4, signed 32-bit) and oscillator control word (register 16, 16-bit).
 int32_t FpgaAdjustInterval(const Board& board);
 uint16_t FpgaOscillatorValue(const Board& board);
+
+// The output registers in force at a second mark (fpga_outputs.h).
+struct FpgaOutputRegisters {
+  uint16_t main_ms = 0;
+  uint16_t optical_ms = 0;
+  uint16_t tc1_length_ms = 0;
+  uint16_t tc1_position_ms = 0;
+  uint8_t tc1_mode = 0;
+  uint32_t tc1_divider = 0;
+};
+// Takes the output registers for a second mark: the pulses are one shot, so
+// the FPGA clears the three pulse lengths (144, 146, 36) as it emits them;
+// position, mode and divider stay. False (nothing taken) while the FPGA is
+// not configured.
+bool LatchFpgaOutputs(const Board& board, FpgaOutputRegisters* regs);
+// Whether registers first .. first + n - 1 include an output register.
+bool CoversFpgaOutputs(size_t first, size_t n);
 
 // The reset line (gpio74) raised: the registers return to 0, the
 // configuration stays.

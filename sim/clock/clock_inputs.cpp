@@ -3,6 +3,7 @@
 #include "sim/board/board.h"
 #include "sim/board/driver_devices.h"
 #include "sim/board/fpga.h"
+#include "sim/board/fpga_outputs.h"
 #include "sim/clock/clock_state.h"
 
 namespace sim {
@@ -10,7 +11,7 @@ namespace sim {
 void SyncClockInputs(const Board& board) {
   ClockState clock(board.StatePath(kClockFile));
   int64_t now = TrueNow();
-  clock.Update([&](ClockParams& params) {
+  auto update = [&](ClockParams& params) {
     // Read under the clock's lock: of two writers of the registers, the one
     // that changes the clock last also saw the last values.
     int32_t interval = FpgaAdjustInterval(board);
@@ -24,7 +25,9 @@ void SyncClockInputs(const Board& board) {
     params.adjust_interval = interval;
     params.osc_word = word;
     params.time_base_enabled = enabled;
-  });
+  };
+  // The FPGA's second marks up to now follow the clock as it was.
+  EmitFpgaMarksThen(board, now, [&] { clock.Update(update); });
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "sim/board/fpga_outputs.h"
 #include "sim/world/utc_scale.h"
 
 namespace sim {
@@ -22,7 +23,7 @@ void ToTimespec(int64_t ns, timespec* ts) {
 }  // namespace
 
 SimClock::SimClock(const Board& board)
-    : state_(board.StatePath(kClockFile)), world_(board.StatePath(kWorldFile)) {}
+    : board_(board), state_(board.StatePath(kClockFile)), world_(board.StatePath(kWorldFile)) {}
 
 ClockParams SimClock::ParamsFor(int64_t true_ns) {
   ClockParams params = state_.Load();
@@ -35,9 +36,12 @@ ClockParams SimClock::ParamsFor(int64_t true_ns) {
 
 void SimClock::Change(const std::function<void(ClockParams&)>& change) {
   int64_t now = world_.TrueNow();
-  state_.Update([&](ClockParams& params) {
-    params = Rebase(params, now);
-    change(params);
+  // The FPGA's second marks up to now follow the clock as it was.
+  EmitFpgaMarksThen(board_, now, [&] {
+    state_.Update([&](ClockParams& params) {
+      params = Rebase(params, now);
+      change(params);
+    });
   });
 }
 

@@ -54,6 +54,7 @@ class SimClock : public plat::Clock {
   ClockParams ParamsFor(int64_t true_ns);
   void Change(const std::function<void(ClockParams&)>& change);
 
+  Board board_;
   ClockState state_;
   WorldState world_;
 };

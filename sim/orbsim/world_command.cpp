@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/board/fpga_outputs.h"
 #include "sim/clock/clock_state.h"
 #include "sim/orbsim/orbsim_commands.h"
 #include "sim/world/utc_scale.h"
@@ -89,7 +90,8 @@ int World(const sim::Board& board, const Args& args) {
   if (args.empty()) return Show(world);
   int64_t utc_ns = 0;
   if (args[0] == "set" && args.size() == 2 && ParseUtc(args[1], &utc_ns)) {
-    sim::PlaceWorld(world, utc_ns);
+    // Placing moves the device clock: the FPGA's marks until now follow it as it was.
+    sim::EmitFpgaMarksThen(board, sim::TrueNow(), [&] { sim::PlaceWorld(world, utc_ns); });
     return Show(world);
   }
   uint32_t speed = 0;
