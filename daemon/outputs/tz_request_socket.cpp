@@ -12,6 +12,10 @@
 
 namespace {
 
+// Room for about 1200 queued requests (the kernel caps it at its
+// net.core.rmem_max): a plant's clocks may all ask within the same moment.
+constexpr int kReceiveBuffer = 1 << 20;
+
 bool SetFlag(int socket, int level, int name) {
   const int on = 1;
   return setsockopt(socket, level, name, &on, sizeof on) == 0;
@@ -69,6 +73,8 @@ int InitOpenSocketv6v4(uint16_t port) {
     close(fd);
     return -1;
   }
+  // Failing to enlarge the buffer leaves the kernel's default.
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
   sockaddr_in6 address{};
   address.sin6_family = AF_INET6;
   address.sin6_addr = in6addr_any;

@@ -23,8 +23,8 @@ struct tstTZRequestMsg {
 };
 
 // An IPv6 UDP socket bound to the wildcard address and `port`, non-blocking,
-// with address reuse, packet information of both families and IPv6-only
-// off; -1 on failure ("InitOpenSocketv6v4: Create Socket" / "Bind Socket").
+// with address reuse, packet information of both families, IPv6-only off and
+// a receive buffer of 1 MiB (as far as the kernel allows); -1 on failure ("InitOpenSocketv6v4: Create Socket" / "Bind Socket").
 int InitOpenSocketv6v4(uint16_t port);
 
 // Receives one datagram into *msg with the sender in *from; the requested
