@@ -64,6 +64,7 @@ void RunIdleThread(tstIdleThread& thread) {
         if (TestORBState(ORB_STATE_CONFIGURED)) state = IDLE_RUNNING;
         break;
       case IDLE_RUNNING:
+        if (thread.pfnStep != nullptr) thread.pfnStep();
         break;
     }
     plat::SleepMs(kStepMs);

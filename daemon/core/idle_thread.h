@@ -23,6 +23,7 @@ struct tstIdleThread {
   const char* szName;             // name in the thread table ("P_Clock")
   std::atomic<int>* pnWatchdog;   // the thread's watch-dog counter
   std::atomic<bool> bRun{false};  // run flag
+  void (*pfnStep)() = nullptr;    // called in every step once configured (or null)
 };
 
 constexpr const char* STALL_THREAD_ENV = "ORB_TEST_STALL_THREAD";

@@ -4,12 +4,15 @@
 #include <cstdint>
 
 #include "daemon/core/idle_thread.h"
+#include "daemon/core/role_standin.h"
 #include "daemon/core/threads.h"
 #include "src/orblog/orb_log.h"
 
 namespace {
 
-tstIdleThread gState{"P_State", &nP_StateWD};
+// Until the redundancy thread exists, P_State takes the role of the
+// simulated board's stand-in (role_standin.h).
+tstIdleThread gState{"P_State", &nP_StateWD, {false}, ApplySimulatedRole};
 tstIdleThread gKaruline1{"P_Karuline1", &nP_Karuline1_WD};
 tstIdleThread gKaruline2{"P_Karuline2", &nP_Karuline2_WD};
 tstIdleThread gSNMP{"P_SNMP", &nP_SNMP_WD};

@@ -31,6 +31,9 @@ class IdleThreadsTest : public sim::SimRootTest {
 TEST_F(IdleThreadsTest, EveryIdleRowKeepsTheThreadContract) {
   lORBState.store(ORB_STATE_CONFIGURED);
   for (int row = THREAD_CLOCK; row < THREAD_COUNT; ++row) {
+    // P_SINEC needs its driver; its contract is tested with it
+    // (daemon/outputs/tests/sinec).
+    if (row == THREAD_SINEC) continue;
     SCOPED_TRACE(astThreadTable[row].szName);
     std::atomic<int>& counter = *astThreadTable[row].pnWatchdog;
     pthread_t thread;

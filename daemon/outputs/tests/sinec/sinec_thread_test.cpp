@@ -1,5 +1,6 @@
-// The thread P_SINEC: the device that cannot be opened ends it, and a stop
-// disables the driver.
+// The thread P_SINEC: the device that cannot be opened ends it; a running
+// thread resets its watch-dog counter, and a stop ends it and disables the
+// driver.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -43,6 +44,7 @@ TEST_F(SinecThreadTest, StopDisablesTheDriver) {
   ASSERT_EQ(OpenConfigFile(), 0);
   SetORBState(ORB_STATE_CONFIGURED | ORB_STATE_TIME_SET | ORB_STATE_RED_MASTER);
   pthread_t thread;
+  nP_SinecWD.store(100);
   ASSERT_EQ(StartSINEC(thread), 1);
   // The thread runs on the device clock: poll for at most 10 s.
   bool enabled = false;
@@ -53,6 +55,7 @@ TEST_F(SinecThreadTest, StopDisablesTheDriver) {
   EXPECT_EQ(StopSINEC(), 1);
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
   EXPECT_TRUE(enabled);
+  EXPECT_EQ(nP_SinecWD.load(), 0);  // reset in its steps
   EXPECT_EQ(sim::ReadState<sim::SinecState>(board(), sim::SinecState::kFile).send_mask, 0);
   CloseConfigFile();
   lProdORBFeatureSet = 0;

@@ -1,0 +1,53 @@
+// The stand-in for the redundancy roles on the simulated board.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "daemon/core/daemon_state.h"
+#include "daemon/core/role_standin.h"
+#include "sim/testing/sim_root.h"
+
+namespace {
+
+class RoleStandinTest : public sim::SimRootTest {
+ protected:
+  void TearDown() override {
+    lORBState.store(0);
+    sim::SimRootTest::TearDown();
+  }
+};
+
+struct RoleCase {
+  const char* file;      // nullptr: no file
+  uint32_t before;
+  uint32_t after;
+};
+
+TEST_F(RoleStandinTest, TheFileSetsTheRoleBits) {
+  const uint32_t master = ORB_STATE_RED_MASTER;
+  const uint32_t slave = ORB_STATE_RED_SLAVE;
+  const uint32_t other = ORB_STATE_CONFIGURED | ORB_STATE_TIME_SET;
+  const RoleCase cases[] = {
+      {"master\n", other | slave, other | master},
+      {"slave", other | master, other | slave},
+      {"none\n", other | master, other},
+      {"none", other | slave, other},
+      {"boss\n", other | slave, other | slave},  // unknown word: unchanged
+      {"", other | master, other | master},
+      {nullptr, other | slave, other | slave},
+  };
+  for (const RoleCase& c : cases) {
+    const std::string name = c.file != nullptr ? c.file : "(none)";
+    if (c.file != nullptr) {
+      WriteFile(SIM_ROLE_FILE, c.file);
+    } else {
+      std::remove(HostPath(SIM_ROLE_FILE).c_str());
+    }
+    lORBState.store(c.before);
+    ApplySimulatedRole();
+    EXPECT_EQ(lORBState.load(), c.after) << name;
+  }
+}
+
+}  // namespace
