@@ -26,6 +26,7 @@ const Subcommand kSubcommands[] = {
     {"link", orbsim::Link},         {"network", orbsim::Network}, {"sh", orbsim::Shell},
     {"world", orbsim::World},       {"osc", orbsim::Osc},
     {"receiver", orbsim::Receiver}, {"time", orbsim::Time},
+    {"sinec", orbsim::Sinec},       {"role", orbsim::Role},
 };
 
 const char kHelp[] =
@@ -83,6 +84,11 @@ const char kHelp[] =
     "                           YYYY-MM-DDTHH:MM:SS), the RMS jitter and an extra delay of the\n"
     "                           second marks, a wrong leap announcement, the satellites a\n"
     "                           GPS receiver reports, the seed of the jitter\n"
+    "  sinec                    the simulated SINEC driver: enabled as master or slave, ports,\n"
+    "                           offset, state word, interval, on the network or state only,\n"
+    "                           frame counts, the last frames sent and received\n"
+    "  role [master|slave|none] the redundancy role the daemon takes until its redundancy\n"
+    "                           thread exists (board file board/role, read once a second)\n"
     "  time                     the device's timekeeping from the daemon's Shared data area\n"
     "                           (keys ORB_SHM_KEY / ORB_SEM_KEY): stratum, source, sample,\n"
     "                           offset, jitter, quality, control voltage, drift, the time\n"

@@ -36,6 +36,8 @@ int Osc(const sim::Board& board, const Args& args);
 int Receiver(const sim::Board& board, const Args& args);
 int Network(const sim::Board& board, const Args& args);
 int Shell(const sim::Board& board, const Args& args);
+int Sinec(const sim::Board& board, const Args& args);
+int Role(const sim::Board& board, const Args& args);
 // Reads the daemon's Shared data area (the board is not used).
 int Time(const sim::Board& board, const Args& args);
 
