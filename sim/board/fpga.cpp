@@ -168,6 +168,8 @@ bool LatchFpgaOutputs(const Board& board, FpgaOutputRegisters* regs) {
   return true;
 }
 
+bool FpgaConfigured(const Board& board) { return ReadState<FpgaState>(board, kFpgaState).configured != 0; }
+
 bool CoversFpgaOutputs(size_t first, size_t n) {
   return Overlaps(first, n, kFpgaTc1ModeRegister, kFpgaTc1DividerRegister + 4 - kFpgaTc1ModeRegister) ||
          Overlaps(first, n, kFpgaMainDcfRegister, kFpgaOpticalDcfRegister + 2 - kFpgaMainDcfRegister);

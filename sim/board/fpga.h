@@ -72,6 +72,7 @@ struct FpgaOutputRegisters {
 // position, mode and divider stay. False (nothing taken) while the FPGA is
 // not configured.
 bool LatchFpgaOutputs(const Board& board, FpgaOutputRegisters* regs);
+bool FpgaConfigured(const Board& board);
 // Whether registers first .. first + n - 1 include an output register.
 bool CoversFpgaOutputs(size_t first, size_t n);
 

@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint32_t kMagic = 0x50554c31;  // "PUL1"
 constexpr size_t kLockSlot = 0;
+// The next mark after one is searched this far at first: even a clock at a
+// quarter of its rate reaches it within.
+constexpr int64_t kSearchSpanNs = 4 * kNsPerSec;
 
 // Fixed widths and explicit padding: 32- and 64-bit programs of a device
 // share the file.
@@ -120,6 +123,7 @@ void CatchUp(const Board& board, RecordFile* file, int64_t now) {
   const int64_t from = file->emitted_to_ns;
   if (now <= from) return;  // another caller went further already
   file->emitted_to_ns = now;
+  if (!FpgaConfigured(board)) return;  // it emits nothing
 
   ClockParams clock;
   const int64_t placement = WorldState(board.StatePath(kWorldFile)).Load().placement_ns;
@@ -127,25 +131,46 @@ void CatchUp(const Board& board, RecordFile* file, int64_t now) {
   auto device_at = [&](int64_t true_ns) {
     return (has_clock ? DeviceTimeAt(clock, true_ns) : true_ns) + placement;
   };
-  const int64_t first = FloorDiv(device_at(from), kNsPerSec) + 1;
+  // The instant of the mark of a second, the mark before it being at `after`:
+  // searched within a few seconds from there when the clock reaches it.
+  auto instant_of = [&](int64_t second, int64_t after) {
+    const int64_t target = second * kNsPerSec - placement;
+    if (!has_clock) return target;
+    int64_t until = now;
+    if (now - after > kSearchSpanNs && DeviceTimeAt(clock, after + kSearchSpanNs) >= target) {
+      until = after + kSearchSpanNs;
+    }
+    return TrueWhenDeviceReaches(clock, target, after, until);
+  };
+  // After a long silence only the ring's worth of marks before now is
+  // worked out (even a clock at a quarter of its rate leaves more marks in
+  // that span than the ring keeps); the first mark after `from` took the
+  // programmed pulses with it.
+  const int64_t horizon = static_cast<int64_t>(kPulseRecordMarks + 1) * kSearchSpanNs;
+  const bool long_silence = now - from > horizon;
+  const int64_t begin = long_silence ? now - horizon : from;
+  const int64_t first = FloorDiv(device_at(begin), kNsPerSec) + 1;
   const int64_t last = FloorDiv(device_at(now), kNsPerSec);
-  if (last < first) return;
+  if (last < first && !long_silence) return;
   FpgaOutputRegisters regs;
   if (!LatchFpgaOutputs(board, &regs)) return;
   FpgaOutputRegisters later = regs;  // what the marks after the first find
   later.main_ms = 0;
   later.optical_ms = 0;
   later.tc1_length_ms = 0;
+  if (long_silence) regs = later;
 
   // Marks the ring would drop at once are not worked out.
   const int64_t count = last - first + 1;
   const int64_t start = count > static_cast<int64_t>(kPulseRecordMarks)
                             ? last - static_cast<int64_t>(kPulseRecordMarks) + 1
                             : first;
-  int64_t after = from;
+  int64_t after = begin;
+  if (start > first) {
+    after = instant_of(start - 1, begin);
+  }
   for (int64_t second = start; second <= last; ++second) {
-    const int64_t target = second * kNsPerSec - placement;
-    const int64_t at = has_clock ? TrueWhenDeviceReaches(clock, target, after, now) : target;
+    const int64_t at = instant_of(second, after);
     for (int output = 0; output < kFpgaOutputCount; ++output) {
       PulseMark mark = MarkOf(static_cast<FpgaOutput>(output), second == first ? regs : later);
       mark.device_s = second;

@@ -27,6 +27,7 @@ const Subcommand kSubcommands[] = {
     {"world", orbsim::World},       {"osc", orbsim::Osc},
     {"receiver", orbsim::Receiver}, {"time", orbsim::Time},
     {"sinec", orbsim::Sinec},       {"role", orbsim::Role},
+    {"pulses", orbsim::Pulses},     {"dcf", orbsim::Dcf},
 };
 
 const char kHelp[] =
@@ -84,6 +85,11 @@ const char kHelp[] =
     "                           YYYY-MM-DDTHH:MM:SS), the RMS jitter and an extra delay of the\n"
     "                           second marks, a wrong leap announcement, the satellites a\n"
     "                           GPS receiver reports, the seed of the jitter\n"
+    "  pulses main|optical|tc1 [--last N]\n"
+    "                           the FPGA's output at each second mark: device second,\n"
+    "                           pulse length ms, position ms, the world's time of the\n"
+    "                           mark (and for tc1 the frequency output's divider or off)\n"
+    "  dcf main|optical|tc1     the recorded pulses of an output decoded as DCF77 minutes\n"
     "  sinec                    the simulated SINEC driver: enabled as master or slave, ports,\n"
     "                           offset, state word, interval, on the network or state only,\n"
     "                           frame counts, the last frames sent and received\n"

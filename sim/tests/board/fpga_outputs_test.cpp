@@ -40,10 +40,10 @@ class FpgaOutputsTest : public DeviceTest {
     DeviceTest::SetUp();
     SetModules("orb_fpga\n");
     ASSERT_EQ(LayoutGpio(board()), 0);
+    SimClock clock(board());
+    clock.SetOscillator(FindOscPreset("ideal")->model);  // before the jump to kStart
     time_ = std::make_unique<VirtualTime>(kStart, 1);
     part_ = std::make_unique<VirtualThread>(0);
-    SimClock clock(board());
-    clock.SetOscillator(FindOscPreset("ideal")->model);
     clock.SetOffsetFromTrue(kDeviceAhead);
     ConfigureFpga(board(), kDefaultFpgaVersion);
     bus_ = Open("/dev/i2c-0");
