@@ -84,13 +84,15 @@ TEST(SinecFrameTest, OtherFramesAreRefused) {
 }
 
 class SinecDriverTest : public DeviceTest {
+ public:
+  SinecState State() { return ReadState<SinecState>(board(), SinecState::kFile); }
+
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
     SetModules("orb_fpga\norb7710mod\n");
     MakeNode("/dev/sinec");
   }
-  SinecState State() { return ReadState<SinecState>(board(), SinecState::kFile); }
 };
 
 // Outside the device's network the driver keeps its settings and hands over
@@ -171,6 +173,57 @@ void SendFrom(int fd, const uint8_t (&source)[6], uint32_t sequence) {
   ASSERT_EQ(::send(fd, frame, sizeof frame, 0), static_cast<ssize_t>(sizeof frame));
 }
 
+// The device's side, in the child that made the namespace (a failed
+// assertion returns from here, never into the parent's test).
+void DeviceSide(SinecDriverTest& test, Device& sinec) {
+  const int peer = PacketSocket("eth1");
+  uint8_t eth0[6];
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(MacOf(peer, "eth0", eth0));
+  ASSERT_EQ(sinec.Ioctl(3, 3600), 0);
+  ASSERT_EQ(sinec.Ioctl(4, 0x8), 0);
+  ASSERT_EQ(sinec.Ioctl(5, 2), 0);
+  ASSERT_EQ(sinec.Ioctl(1, 0x1), 0);  // master on eth0
+  EXPECT_EQ(test.State().on_network, 1u);
+
+  uint8_t frame[kSinecFrameSize];
+  ASSERT_EQ(NextFrame(peer, frame), kSinecFrameSize);
+  SinecTime time;
+  ASSERT_TRUE(ParseSinecFrame(frame, sizeof frame, &time));
+  EXPECT_EQ(0, std::memcmp(frame + 6, eth0, 6));
+  EXPECT_EQ(time.offset, 3600);
+  EXPECT_EQ(time.state_word, 0x8);
+  EXPECT_EQ(time.interval, 2);
+  EXPECT_EQ(time.utc_ns % 2000000000, 0);  // on a mark of the interval
+  ASSERT_EQ(NextFrame(peer, frame), kSinecFrameSize);
+  SinecTime next;
+  ASSERT_TRUE(ParseSinecFrame(frame, sizeof frame, &next));
+  EXPECT_EQ(next.utc_ns - time.utc_ns, 2000000000);
+  EXPECT_EQ(next.sequence, time.sequence + 1);
+  EXPECT_GE(test.State().frames_sent, 2u);
+
+  // A frame with the device's own source is dropped, another station's
+  // is read: the source address and the payload.
+  SendFrom(peer, eth0, 1);
+  SendFrom(peer, kSource, 2);
+  uint8_t tele[kSinecTelegramMax];
+  ASSERT_EQ(ReadTelegram(sinec, tele), static_cast<ssize_t>(kSinecDeliveredSize));
+  EXPECT_EQ(0, std::memcmp(tele, kSource, 6));
+  EXPECT_EQ(tele[6], 'S');
+  EXPECT_EQ(tele[6 + 7], 2);  // the sequence's low byte
+  EXPECT_EQ(test.State().frames_received, 1u);
+
+  // As listening slave it sends nothing but still receives.
+  ASSERT_EQ(sinec.Ioctl(1, 0x1 << 2), 0);
+  const uint32_t sent = test.State().frames_sent;
+  SendFrom(peer, kSource, 3);
+  ASSERT_EQ(ReadTelegram(sinec, tele), static_cast<ssize_t>(kSinecDeliveredSize));
+  EXPECT_EQ(tele[6 + 7], 3);
+  EXPECT_EQ(test.State().frames_sent, sent);
+  ASSERT_EQ(sinec.Ioctl(1, 0), 0);
+  ::close(peer);
+}
+
 TEST_F(SinecDriverTest, FramesOnTheWireInTheDeviceNetwork) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
   const std::string host = NetNamespaceOf("self");
@@ -183,56 +236,12 @@ TEST_F(SinecDriverTest, FramesOnTheWireInTheDeviceNetwork) {
                     "ip link set eth1 up") != 0) {
       ::_exit(77);
     }
-    ASSERT_TRUE(RecordNetworkNamespaces(Root(), NetNamespaceOf("self"), host));
-    ::setenv("ORB_NET", "ns", 1);
-    const int peer = PacketSocket("eth1");
-    uint8_t eth0[6];
-    ASSERT_GE(peer, 0);
-    ASSERT_TRUE(MacOf(peer, "eth0", eth0));
-    std::unique_ptr<Device> sinec = Open("/dev/sinec");
-    ASSERT_TRUE(sinec);
-    ASSERT_EQ(sinec->Ioctl(3, 3600), 0);
-    ASSERT_EQ(sinec->Ioctl(4, 0x8), 0);
-    ASSERT_EQ(sinec->Ioctl(5, 2), 0);
-    ASSERT_EQ(sinec->Ioctl(1, 0x1), 0);  // master on eth0
-    EXPECT_EQ(State().on_network, 1u);
-
-    uint8_t frame[kSinecFrameSize];
-    ASSERT_EQ(NextFrame(peer, frame), kSinecFrameSize);
-    SinecTime time;
-    ASSERT_TRUE(ParseSinecFrame(frame, sizeof frame, &time));
-    EXPECT_EQ(0, std::memcmp(frame + 6, eth0, 6));
-    EXPECT_EQ(time.offset, 3600);
-    EXPECT_EQ(time.state_word, 0x8);
-    EXPECT_EQ(time.interval, 2);
-    EXPECT_EQ(time.utc_ns % 2000000000, 0);  // on a mark of the interval
-    ASSERT_EQ(NextFrame(peer, frame), kSinecFrameSize);
-    SinecTime next;
-    ASSERT_TRUE(ParseSinecFrame(frame, sizeof frame, &next));
-    EXPECT_EQ(next.utc_ns - time.utc_ns, 2000000000);
-    EXPECT_EQ(next.sequence, time.sequence + 1);
-    EXPECT_GE(State().frames_sent, 2u);
-
-    // A frame with the device's own source is dropped, another station's
-    // is read: the source address and the payload.
-    SendFrom(peer, eth0, 1);
-    SendFrom(peer, kSource, 2);
-    uint8_t tele[kSinecTelegramMax];
-    ASSERT_EQ(ReadTelegram(*sinec, tele), static_cast<ssize_t>(kSinecDeliveredSize));
-    EXPECT_EQ(0, std::memcmp(tele, kSource, 6));
-    EXPECT_EQ(tele[6], 'S');
-    EXPECT_EQ(tele[6 + 7], 2);  // the sequence's low byte
-    EXPECT_EQ(State().frames_received, 1u);
-
-    // As listening slave it sends nothing but still receives.
-    ASSERT_EQ(sinec->Ioctl(1, 0x1 << 2), 0);
-    const uint32_t sent = State().frames_sent;
-    SendFrom(peer, kSource, 3);
-    ASSERT_EQ(ReadTelegram(*sinec, tele), static_cast<ssize_t>(kSinecDeliveredSize));
-    EXPECT_EQ(tele[6 + 7], 3);
-    EXPECT_EQ(State().frames_sent, sent);
-    ASSERT_EQ(sinec->Ioctl(1, 0), 0);
-    ::close(peer);
+    if (RecordNetworkNamespaces(Root(), NetNamespaceOf("self"), host) && ::setenv("ORB_NET", "ns", 1) == 0) {
+      std::unique_ptr<Device> sinec = Open("/dev/sinec");
+      if (sinec) DeviceSide(*this, *sinec);
+    } else {
+      ADD_FAILURE() << "namespace not recorded";
+    }
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   int status = 0;
