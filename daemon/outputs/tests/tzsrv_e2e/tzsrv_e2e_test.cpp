@@ -79,17 +79,21 @@ class TZServerNetTest : public DaemonTest {
     ASSERT_TRUE(client_->ConfigureStatic(1, "198.19." + net_ + ".3"));
     ASSERT_TRUE(device_->Boot());
     ASSERT_TRUE(client_->Boot());
-    // Multicast goes through eth1 (IPv4: the route; IPv6: the client's only
-    // interface with IPv6).
+    // Both fresh roots have the same MAC: the client's eth1 gets another one
+    // (and with it a link-local address of its own). The device's link-local
+    // address on eth1 is made again without duplicate detection, so it is
+    // usable at once also when the daemon's networking start takes the link
+    // down and up. Multicast goes through eth1 (IPv4: the route; IPv6: the
+    // client's only interface with IPv6).
     std::string out;
-    // The device's link-local address on eth1 is usable at once when its
-    // networking start takes the link down and up (no duplicate detection).
-    ASSERT_EQ(device_->Exec("ip route add 224.0.0.0/4 dev eth1 && sysctl -qw net.ipv6.conf.eth1.accept_dad=0", &out), 0)
+    ASSERT_EQ(device_->Exec("sysctl -qw net.ipv6.conf.eth1.accept_dad=0 && ip link set eth1 down && "
+                            "ip link set eth1 up && ip route add 224.0.0.0/4 dev eth1",
+                            &out),
+              0)
         << out;
-    // Both fresh roots have the same MAC: the client's derived link-local
-    // address fails its duplicate detection, so it gets one of its own.
-    ASSERT_EQ(client_->Exec("ip route add 224.0.0.0/4 dev eth1 && sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1 && "
-                            "ip -6 addr add fe80::7710:3/64 dev eth1 nodad",
+    ASSERT_EQ(client_->Exec("sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1 && ip link set eth1 down && "
+                            "ip link set eth1 address 02:4b:7e:77:10:03 && ip link set eth1 up && "
+                            "ip route add 224.0.0.0/4 dev eth1",
                             &out),
               0)
         << out;
@@ -164,6 +168,11 @@ TEST_F(TZServerNetTest, AnswersRequestsOverIPv4AndIPv6AndIgnoresMalformedOnes) {
   EXPECT_TRUE(Holds(out, "silent")) << out;
   // Still serving.
   EXPECT_EQ(Ask(DeviceV4() + " 3", &out), 0) << out;
+
+  // The thread stops with the daemon, which ends as it should.
+  daemon().Signal(SIGTERM);
+  EXPECT_EQ(daemon().WaitExit(), 0) << daemon().Output();
+  EXPECT_EQ(Ask(DeviceV4() + " 3", &out), 1) << out;
 }
 
 // The multicast mode with IPv4 and IPv6 groups.
