@@ -24,20 +24,20 @@ void TakeConfiguredIntervals(tstTZServerState& s) {
   s.lCycleMs = static_cast<int64_t>(s.stConfig.lTOTable) * 1000;
 }
 
-void ReadConfiguration(tstTZServerState& s, tstTZServerEnv& env) {
+void ReadConfiguration(tstTZServerState& s, CTZServerEnv& env) {
   env.ReadConfig(&s.stConfig);
   s.byMode = s.stConfig.byMode;
 }
 
 // Sleeps until `due` in steps of at most a second; true when it is due.
-bool WaitUntil(int64_t due, tstTZServerEnv& env) {
+bool WaitUntil(int64_t due, CTZServerEnv& env) {
   const int64_t now = env.MonotonicMs();
   if (now >= due) return true;
   env.SleepMs(std::min(due - now, kMaxStepMs));
   return false;
 }
 
-void StepStart(tstTZServerState& s, tstTZServerEnv& env) {
+void StepStart(tstTZServerState& s, CTZServerEnv& env) {
   if (!env.ConfigLoaded()) {
     env.SleepMs(kConfigWaitMs);
     return;
@@ -47,7 +47,7 @@ void StepStart(tstTZServerState& s, tstTZServerEnv& env) {
   s.nState = TZ_STATE_SETUP;
 }
 
-void OpenMulticastMode(tstTZServerState& s, tstTZServerEnv& env) {
+void OpenMulticastMode(tstTZServerState& s, CTZServerEnv& env) {
   if (env.OpenMulticast(s.stConfig) != 0) {
     env.SleepMs(kRetryMs);
     return;
@@ -57,7 +57,7 @@ void OpenMulticastMode(tstTZServerState& s, tstTZServerEnv& env) {
   s.nState = TZ_STATE_WAIT_CYCLE;
 }
 
-void OpenRequestMode(tstTZServerState& s, tstTZServerEnv& env) {
+void OpenRequestMode(tstTZServerState& s, CTZServerEnv& env) {
   if (env.OpenRequestSocket(static_cast<uint16_t>(s.stConfig.lMcastPort)) != 0) {
     env.Log(LOG_TYPE_ERROR, "P_TZServer: No socket!");
     env.SleepMs(kRetryMs);
@@ -66,7 +66,7 @@ void OpenRequestMode(tstTZServerState& s, tstTZServerEnv& env) {
   s.nState = TZ_STATE_ANSWER;
 }
 
-void StepSetup(tstTZServerState& s, tstTZServerEnv& env) {
+void StepSetup(tstTZServerState& s, CTZServerEnv& env) {
   if (env.TakeConfigChanged()) {
     ReadConfiguration(s, env);
     env.RaiseConfigChanged(CFG_CHANGED_NTP);
@@ -96,7 +96,7 @@ void StepSetup(tstTZServerState& s, tstTZServerEnv& env) {
   }
 }
 
-void StepWaitCycle(tstTZServerState& s, tstTZServerEnv& env) {
+void StepWaitCycle(tstTZServerState& s, CTZServerEnv& env) {
   if (env.ConfigChanged()) {
     env.SleepMs(kRetryMs);
     env.CloseMulticast();
@@ -115,7 +115,7 @@ void StepWaitCycle(tstTZServerState& s, tstTZServerEnv& env) {
   s.nState = TZ_STATE_SEND_CYCLE;
 }
 
-void EndCycle(tstTZServerState& s, tstTZServerEnv& env) {
+void EndCycle(tstTZServerState& s, CTZServerEnv& env) {
   s.lNextDueMs = std::max(s.lLastSentMs + s.lCycleMs, env.MonotonicMs());
   if (s.bNeutralCycle) env.CountDownNeutral();
   if (env.NeutralPending() > 0) {
@@ -128,7 +128,7 @@ void EndCycle(tstTZServerState& s, tstTZServerEnv& env) {
   s.nState = TZ_STATE_WAIT_CYCLE;
 }
 
-void StepSendCycle(tstTZServerState& s, tstTZServerEnv& env) {
+void StepSendCycle(tstTZServerState& s, CTZServerEnv& env) {
   if (s.nSlot > TZ_SLOT_COUNT) {
     EndCycle(s, env);
     return;
@@ -162,7 +162,7 @@ void StepSendCycle(tstTZServerState& s, tstTZServerEnv& env) {
   if (s.lNextDueMs <= now) env.SleepMs(kMinSendGapMs);
 }
 
-void StepAnswer(tstTZServerState& s, tstTZServerEnv& env) {
+void StepAnswer(tstTZServerState& s, CTZServerEnv& env) {
   if (env.ConfigChanged()) {
     env.CloseRequestSocket();
     s.wAnswerVersion = static_cast<uint16_t>(s.wAnswerVersion + 1);
@@ -179,7 +179,7 @@ uint32_t TZEpochSeconds(int64_t utc_seconds) {
   return static_cast<uint32_t>(utc_seconds - static_cast<int64_t>(SEASON_EPOCH));
 }
 
-bool MakeTZDatagram(tstTZServerEnv& env, unsigned season, uint8_t slot, uint32_t group, uint32_t time,
+bool MakeTZDatagram(CTZServerEnv& env, unsigned season, uint8_t slot, uint32_t group, uint32_t time,
                     uint16_t version, uint8_t* out) {
   tstTZDatagramFields fields{};
   if (season == TZ_SLOT_UNUSED || env.GetSeasonEntry(season, &fields.stEntry) != 0) return false;
@@ -192,7 +192,7 @@ bool MakeTZDatagram(tstTZServerEnv& env, unsigned season, uint8_t slot, uint32_t
   return true;
 }
 
-int AnswerTZRequests(tstTZServerState& s, tstTZServerEnv& env) {
+int AnswerTZRequests(tstTZServerState& s, CTZServerEnv& env) {
   int answered = 0;
   for (int read = 0; read < std::max(1, s.nRequestsPerPoll); ++read) {
     tstTZRequest request{};
@@ -212,7 +212,7 @@ int AnswerTZRequests(tstTZServerState& s, tstTZServerEnv& env) {
   return answered;
 }
 
-void TZServerStep(tstTZServerState& s, tstTZServerEnv& env) {
+void TZServerStep(tstTZServerState& s, CTZServerEnv& env) {
   switch (s.nState) {
     case TZ_STATE_START:
       StepStart(s, env);

@@ -1,7 +1,7 @@
 // The state machine of the time-zone server (P_TZServer). Every step does
 // one thing and names the next state; everything outside the thread (the
 // clock, the configuration, the sockets, the season table) is reached
-// through tstTZServerEnv, so the steps run in tests without real waits.
+// through CTZServerEnv, so the steps run in tests without real waits.
 #pragma once
 
 #include <cstddef>
@@ -40,9 +40,9 @@ struct tstTZRequest {
   uint32_t lRequesterIPv4; // network order, 0 for an IPv6 requester
 };
 
-class tstTZServerEnv {
+class CTZServerEnv {
  public:
-  virtual ~tstTZServerEnv() = default;
+  virtual ~CTZServerEnv() = default;
   // A clock that never jumps, in ms, and the device's UTC seconds.
   virtual int64_t MonotonicMs() = 0;
   virtual int64_t UtcSeconds() = 0;
@@ -94,15 +94,15 @@ struct tstTZServerState {
 
 // Runs one step of the state machine (the thread resets its watch-dog
 // counter after each and ends on its run flag).
-void TZServerStep(tstTZServerState& state, tstTZServerEnv& env);
+void TZServerStep(tstTZServerState& state, CTZServerEnv& env);
 
 // The entry datagram of a slot: false when the season cannot be sent (255,
 // or GetSeasonEntry fails).
-bool MakeTZDatagram(tstTZServerEnv& env, unsigned season, uint8_t slot, uint32_t group, uint32_t time,
+bool MakeTZDatagram(CTZServerEnv& env, unsigned season, uint8_t slot, uint32_t group, uint32_t time,
                     uint16_t version, uint8_t* out);
 
 // Answers what queued up in one poll; returns the number answered.
-int AnswerTZRequests(tstTZServerState& state, tstTZServerEnv& env);
+int AnswerTZRequests(tstTZServerState& state, CTZServerEnv& env);
 
 // Seconds since 1993-01-01 of a device UTC time.
 uint32_t TZEpochSeconds(int64_t utc_seconds);

@@ -8,7 +8,7 @@
 #include "daemon/outputs/tz_request_socket.h"
 #include "daemon/outputs/tz_server.h"
 
-class CTZServerDeviceEnv : public tstTZServerEnv {
+class CTZServerDeviceEnv : public CTZServerEnv {
  public:
   ~CTZServerDeviceEnv() override;
   int64_t MonotonicMs() override;

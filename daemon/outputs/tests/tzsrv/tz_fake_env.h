@@ -17,7 +17,7 @@ struct tstSentDatagram {
   std::vector<uint8_t> abyData;
 };
 
-class CFakeTZEnv : public tstTZServerEnv {
+class CFakeTZEnv : public CTZServerEnv {
  public:
   int64_t lNowMs = 100000;
   int64_t lUtc = 1800000000;

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,6 +150,20 @@ TEST_F(TZRequestSocket, IPv6RequestIsAnsweredFromTheAddressAsked) {
   EXPECT_EQ(from, "::1:" + std::to_string(port_));
   EXPECT_EQ(answer[33], 3);
   EXPECT_EQ(std::vector<uint8_t>(answer.begin() + 14, answer.begin() + 18), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+// Room for a burst of requests: 1 MiB as far as the kernel allows (it
+// reports twice what it grants).
+TEST_F(TZRequestSocket, ReceiveBufferHoldsABurst) {
+  long rmem_max = 0;
+  FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fscanf(f, "%ld", &rmem_max), 1);
+  std::fclose(f);
+  int size = 0;
+  socklen_t length = sizeof size;
+  ASSERT_EQ(getsockopt(env_.RequestSocket(), SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
+  EXPECT_EQ(size, 2 * std::min(rmem_max, 1L << 20));
 }
 
 TEST_F(TZRequestSocket, MalformedRequestsAndUnusedSlotsGetNoAnswer) {

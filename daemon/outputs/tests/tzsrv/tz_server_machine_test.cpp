@@ -198,8 +198,9 @@ TEST_F(TZServerRequests, OnePerPollWaits10MsBetweenAnswersDrainingAnswersTheQueu
   EXPECT_EQ(env_.aSent[1].lMs - env_.aSent[0].lMs, 10);
   EXPECT_EQ(env_.aSent[2].lMs - env_.aSent[1].lMs, 10);
 
+  // The server as it starts: everything queued in one poll.
   env_.aSent.clear();
-  state_.nRequestsPerPoll = TZ_REQUESTS_PER_POLL;
+  state_.nRequestsPerPoll = tstTZServerState{}.nRequestsPerPoll;
   for (int i = 0; i < 300; ++i) Queue(i % 2 == 0 ? 1 : -1);
   RunUntil(env_.lNowMs + 200);
   ASSERT_EQ(env_.aSent.size(), 150u);
