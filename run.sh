@@ -57,7 +57,10 @@ fi
 new_root=0
 if [ ! -d "$root/board" ]; then
   echo "== laying out the device root $root"
-  "$orbsim" init "$root"
+  # A MAC address of its own for every root (from its path), so that two
+  # devices on one link do not share one.
+  mac_suffix=$(realpath -m -- "$root" | cksum | awk '{ printf "%06x", $1 % 16777216 }')
+  "$orbsim" init "$root" --mac-suffix "$mac_suffix"
   new_root=1
 fi
 root=$(cd "$root" && pwd)
