@@ -116,7 +116,10 @@ void StepWaitCycle(tstTZServerState& s, CTZServerEnv& env) {
 }
 
 void EndCycle(tstTZServerState& s, CTZServerEnv& env) {
-  s.lNextDueMs = std::max(s.lLastSentMs + s.lCycleMs, env.MonotonicMs());
+  const int64_t now = env.MonotonicMs();
+  s.lNextDueMs = std::max(s.lLastSentMs + s.lCycleMs, now);
+  // Cycle interval 0 with nothing to send: still a short pause per cycle.
+  if (s.lNextDueMs <= now) env.SleepMs(kMinSendGapMs);
   if (s.bNeutralCycle) env.CountDownNeutral();
   if (env.NeutralPending() > 0) {
     s.lEntryMs = TZ_NEUTRAL_ENTRY_MS;

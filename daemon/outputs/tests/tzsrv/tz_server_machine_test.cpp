@@ -98,6 +98,24 @@ TEST_F(TZServerMachine, SeasonsThatCannotBeReadAreSkippedWithoutTakingTime) {
   EXPECT_EQ(eth0[16].lMs, t0 + 28000);
 }
 
+// Intervals of 0 s: the server still pauses between datagrams and cycles
+// (RunUntil fails on a server that stops sleeping).
+TEST_F(TZServerMachine, ZeroIntervalsStillPause) {
+  env_.stConfig.byTOEntry = 0;
+  env_.stConfig.lTOTable = 0;
+  const int64_t t0 = RunToOpen();
+  RunUntil(t0 + 30000);
+  EXPECT_EQ(env_.aSent.size(), 30u);  // the neutral cycle on both interfaces, then empty cycles
+  env_.stConfig.abyEntry[4] = 9;
+  env_.lChanged |= CFG_CHANGED_TZSERVER;
+  RunUntil(env_.lNowMs + 60000);
+  EXPECT_GT(SentOn(0).size(), 15u + 15u + 100u);  // two neutral cycles, then slot 5 again and again
+  // Nothing to send at all.
+  env_.stConfig.abyEntry[4] = 255;
+  env_.lChanged |= CFG_CHANGED_TZSERVER;
+  RunUntil(env_.lNowMs + 60000);
+}
+
 TEST_F(TZServerMachine, OperatorRequestSendsOneNeutralCycleThenReloadsTheConfiguration) {
   env_.stConfig.byMode = TZ_MODE_REQUEST;
   env_.nNeutral = 1;
