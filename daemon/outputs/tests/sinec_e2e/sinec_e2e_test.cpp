@@ -210,7 +210,8 @@ TEST_F(SinecE2ETest, TwoMastersSeeEachOtherAndStopSending) {
   for (Device* device : {a_.get(), b_.get()}) {
     EXPECT_TRUE(WaitUntil([&] { return device->AlarmOn(kAlarmForeign); }, kLimitSeconds)) << BothLogs();
     EXPECT_GE(device->Driver().frames_received, 2u);
-    EXPECT_EQ(device->Driver().send_mask, 0);  // stopped sending
+    // Stopped sending (the alarm is raised just before the driver is disabled).
+    EXPECT_TRUE(WaitUntil([&] { return device->Driver().send_mask == 0; }, kLimitSeconds)) << BothLogs();
   }
 }
 
