@@ -2,8 +2,11 @@
 // P_TimeChannelx run on the device clock, in virtual time: every minute of
 // the main output decodes to the local time of the minute that follows it,
 // the optical link's to UTC, and the time channel's minute pulse comes 20 ms
-// before each minute.
+// before each minute. The stall facility of the simulated board reaches both
+// loops.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "daemon/core/idle_thread.h"
+#include "daemon/core/threads.h"
 #include "daemon/outputs/dcf_out_thread.h"
 #include "daemon/outputs/tests/dcf/dcf_fixture.h"
 #include "daemon/outputs/time_channel_thread.h"
@@ -32,8 +37,8 @@ const int64_t kEnd = Utc(2026, 7, 7, 12, 36, 30);
 
 class DCFPulsesTest : public dcftest::DCFTest {
  protected:
-  // Runs both threads from kStart to kEnd of virtual time.
-  void RunThreads() {
+  // Runs both threads from kStart to `end` of virtual time.
+  void RunThreads(int64_t end) {
     sim::VirtualTime time(kStart * kSec, 3);
     // The device clock: an ideal oscillator, the device time = true time,
     // referred to the virtual start.
@@ -55,7 +60,7 @@ class DCFPulsesTest : public dcftest::DCFTest {
     });
     // The time starts once the three have joined.
     auto part = std::make_unique<sim::VirtualThread>(0);
-    sim::SleepTrue((kEnd - kStart) * kSec);
+    sim::SleepTrue((end - kStart) * kSec);
     dcfRun.store(false);
     channelRun.store(false);
     sim::SleepTrue(2 * kSec);  // both see their flag within a second
@@ -108,7 +113,7 @@ TEST_F(DCFPulsesTest, MarksOfThreeMinutesDecode) {
       "[DCF_OUT]\nDCF_Outmode=1\nDCF_OutSeason=81\n"
       "[DCF1_OUT]\nDCF_Outmode=2\nDCF_OutPulseType=1\nDCF_OutPulseTime=150\nDCF_OutCorrection=-20\n");
   SetORBState(ORB_STATE_CONFIGURED | ORB_STATE_TIME_SET);
-  RunThreads();
+  RunThreads(kEnd);
   auto& main = marks_[sim::FpgaOutput::kMain];
   ASSERT_FALSE(main.empty());
   ASSERT_LE(main.begin()->first, kStart + 1);
@@ -139,6 +144,16 @@ TEST_F(DCFPulsesTest, MarksOfThreeMinutesDecode) {
     }
   }
   EXPECT_EQ(pulses, 3);
+}
+
+TEST_F(DCFPulsesTest, StallFacilityStopsTheNamedThreadResettingItsCounter) {
+  ::setenv(STALL_THREAD_ENV, "P_DCF_OUT", 1);
+  nP_DCF_OUTWD.store(100);
+  nP_TimeChannel1_WD.store(100);
+  RunThreads(kStart + 5);
+  ::unsetenv(STALL_THREAD_ENV);
+  EXPECT_EQ(nP_DCF_OUTWD.load(), 100);
+  EXPECT_EQ(nP_TimeChannel1_WD.load(), 0);
 }
 
 }  // namespace
