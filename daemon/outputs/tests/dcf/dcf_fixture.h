@@ -101,9 +101,8 @@ class DCFTest : public hwtest::HwTest {
     ASSERT_EQ(OpenConfigFile(), 0);
   }
 
-  // The FPGA register writes since the trace was last cleared, in order;
-  // clears the trace.
-  static std::vector<RegWrite> TakeWrites() {
+  // The FPGA register writes since the trace was last cleared, in order.
+  static std::vector<RegWrite> Writes() {
     std::vector<RegWrite> writes;
     for (const std::vector<uint8_t>& m : WritesTo(kFpgaSlave)) {
       if (m.size() < 3) continue;
@@ -111,6 +110,11 @@ class DCFTest : public hwtest::HwTest {
       for (size_t i = m.size() - 1; i >= 2; --i) value = value << 8 | m[i];
       writes.push_back({static_cast<uint16_t>(m[0] << 8 | m[1]), value});
     }
+    return writes;
+  }
+  // The same, clearing the trace.
+  static std::vector<RegWrite> TakeWrites() {
+    std::vector<RegWrite> writes = Writes();
     sim::ClearI2cTrace();
     return writes;
   }

@@ -39,19 +39,17 @@ class DCFThreadsTest : public dcftest::DCFTest {
     }
     DCFTest::TearDown();
   }
-  // Whether the trace holds a write of `value` to `reg` (the trace is kept).
+  // Whether the trace holds a write of `value` to `reg`, or any write to
+  // `reg` (the trace is kept).
   static bool Written(uint16_t reg, uint32_t value) {
-    for (const std::vector<uint8_t>& m : WritesTo(kFpgaSlave)) {
-      if (m.size() < 3 || (m[0] << 8 | m[1]) != reg) continue;
-      uint32_t v = 0;
-      for (size_t i = m.size() - 1; i >= 2; --i) v = v << 8 | m[i];
-      if (v == value) return true;
+    for (const RegWrite& w : Writes()) {
+      if (w.reg == reg && w.value == value) return true;
     }
     return false;
   }
   static bool WrittenTo(uint16_t reg) {
-    for (const std::vector<uint8_t>& m : WritesTo(kFpgaSlave)) {
-      if (m.size() >= 2 && (m[0] << 8 | m[1]) == reg) return true;
+    for (const RegWrite& w : Writes()) {
+      if (w.reg == reg) return true;
     }
     return false;
   }
