@@ -127,42 +127,47 @@ DcfMinute DecodeMinute(const std::vector<DcfPulse>& pulses, size_t first, size_t
 }  // namespace
 
 std::vector<DcfMinute> DecodeDcfPulses(const std::vector<DcfPulse>& pulses) {
-  // Pulses that follow a second without pulse.
-  std::vector<size_t> marks;
+  // Pulses that follow a second without pulse. A missing pulse within a
+  // minute leaves such a gap as well: a gap counts as a minute mark when
+  // another one lies a minute (60 or 61 s) before or after it, or when it is
+  // the last one.
+  std::vector<size_t> gaps;
   for (size_t i = 1; i < pulses.size(); ++i) {
-    if (pulses[i].start_ns - pulses[i - 1].start_ns >= kMinuteGapNs) marks.push_back(i);
+    if (pulses[i].start_ns - pulses[i - 1].start_ns >= kMinuteGapNs) gaps.push_back(i);
+  }
+  auto a_minute_apart = [&](size_t a, size_t b) {
+    const int64_t span = SecondsBetween(pulses[a].start_ns, pulses[b].start_ns);
+    return span == 60 || span == 61 || span == -60 || span == -61;
+  };
+  std::vector<size_t> marks;
+  for (size_t g = 0; g < gaps.size(); ++g) {
+    bool confirmed = g + 1 == gaps.size();
+    for (size_t h = 0; h < gaps.size() && !confirmed; ++h) confirmed = h != g && a_minute_apart(gaps[g], gaps[h]);
+    if (confirmed) marks.push_back(gaps[g]);
   }
   std::vector<DcfMinute> minutes;
-  size_t m = 0;
-  while (m < marks.size()) {
+  for (size_t m = 0; m < marks.size(); ++m) {
     const size_t start = marks[m];
-    // The next gap at least a minute on ends this minute; gaps before it are
-    // pulses missing within the minute.
-    size_t next = m + 1;
-    while (next < marks.size() && SecondsBetween(pulses[start].start_ns, pulses[marks[next]].start_ns) < 60) ++next;
-    if (next == marks.size()) {
+    DcfMinute faulty;
+    faulty.label_s = pulses[start].label_s;
+    if (m + 1 == marks.size()) {
       // Unfinished: the pulses go on without a minute mark or have not yet reached one.
       const int64_t span = SecondsBetween(pulses[start].start_ns, pulses.back().start_ns);
       if (span >= 61) {
-        DcfMinute minute;
-        minute.label_s = pulses[start].label_s;
-        minute.seconds = static_cast<int>(span < std::numeric_limits<int>::max() ? span : 0);
-        minute.faults.push_back("no minute mark after " + std::to_string(span) + " s");
-        minutes.push_back(minute);
+        faulty.seconds = static_cast<int>(span < std::numeric_limits<int>::max() ? span : 0);
+        faulty.faults.push_back("no minute mark after " + std::to_string(span) + " s");
+        minutes.push_back(faulty);
       }
       break;
     }
-    const int64_t seconds = SecondsBetween(pulses[start].start_ns, pulses[marks[next]].start_ns);
-    if (seconds > 61) {
-      DcfMinute minute;
-      minute.label_s = pulses[start].label_s;
-      minute.seconds = static_cast<int>(seconds < std::numeric_limits<int>::max() ? seconds : 0);
-      minute.faults.push_back("minute of " + std::to_string(seconds) + " s");
-      minutes.push_back(minute);
+    const int64_t seconds = SecondsBetween(pulses[start].start_ns, pulses[marks[m + 1]].start_ns);
+    if (seconds == 60 || seconds == 61) {
+      minutes.push_back(DecodeMinute(pulses, start, marks[m + 1], static_cast<int>(seconds)));
     } else {
-      minutes.push_back(DecodeMinute(pulses, start, marks[next], static_cast<int>(seconds)));
+      faulty.seconds = static_cast<int>(seconds < std::numeric_limits<int>::max() ? seconds : 0);
+      faulty.faults.push_back("minute of " + std::to_string(seconds) + " s");
+      minutes.push_back(faulty);
     }
-    m = next;
   }
   return minutes;
 }

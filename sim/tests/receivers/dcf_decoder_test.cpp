@@ -171,6 +171,25 @@ TEST(DcfDecoderTest, FaultsOfAMinute) {
   for (const FaultCase& c : cases) EXPECT_EQ(SpoiledLine(c), c.line) << c.name;
 }
 
+// Pulses missing next to each other before the first minute mark leave a
+// gap that is no minute mark: the minutes are read from the true marks.
+TEST(DcfDecoderTest, GapOfMissingPulsesIsNoMinuteMark) {
+  Train train(kStart - 30 * kSec);
+  for (int s = 30; s < 59; ++s) {
+    if (s == 40 || s == 41) {
+      train.Gap();
+    } else {
+      train.Pulse(100);
+    }
+  }
+  train.Gap();
+  train.Minute(CodeDcfMinute(kEarly));
+  train.Minute(CodeDcfMinute(kSummer));
+  train.Pulse(100);
+  EXPECT_EQ(Lines(train.pulses()), (std::vector<std::string>{"2027-03-28 01:59 CET weekday 7 A1=1 A2=0 parity ok",
+                                                             "2027-03-28 03:00 CEST weekday 7 A1=0 A2=0 parity ok"}));
+}
+
 TEST(DcfDecoderTest, MissingMinuteMark) {
   Train train(kStart);
   train.Minute(CodeDcfMinute(kEarly));
