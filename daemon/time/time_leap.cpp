@@ -58,9 +58,12 @@ void DetectLeap(tstTimeState& state, int64_t now, uint8_t ntpLeap) {
   PrintLogMsg(LOG_TYPE_INFO, message);
 }
 
+// The warning of a date whose second was inserted or deleted stays off: the
+// second before the date, read once more after the step back, is the leap
+// second itself (the outputs send second 0 of the new minute at its end).
 void Warning(tstTimeState& state, int64_t now) {
   const tstTimeConfig& time = state.stTime;
-  if (InWarning(time.byLeapMode, time.lLeapDate, now)) {
+  if (InWarning(time.byLeapMode, time.lLeapDate, now) && state.lLeapDone != time.lLeapDate) {
     if (!state.bLeapWarning) PrintLogMsg(LOG_TYPE_INFO, "P_Time: Leap warning on");
     state.bLeapWarning = true;
     SetORBState(ORB_STATE_LEAP_WARNING);

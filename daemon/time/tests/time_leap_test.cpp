@@ -81,7 +81,14 @@ TEST_F(TimeLeapStepTest, AutomaticModeTakesTheReceiversAnnouncementInTheLastHour
   // The automatic mode stays on, and midnight read again after the step
   // back is no second leap.
   EXPECT_EQ(state_.stTime.byLeapMode, LEAP_MODE_AUTO);
+  WriteFile("/var/log/orb.log", "");
   LeapSecondStep(state_, kFirstJuly - 1, 0);
+  // The second read again is the leap second: the warning stays off (the
+  // DCF outputs would otherwise leave second 0 of the new minute without
+  // pulse).
+  EXPECT_FALSE(TestORBState(ORB_STATE_LEAP_WARNING));
+  EXPECT_EQ(byLeapSec.load(), 0);
+  EXPECT_FALSE(Logged("P_Time: Leap warning on"));
   LeapSecondStep(state_, kFirstJuly, 0);
   EXPECT_EQ(Steps().steps, 1u);
   EXPECT_FALSE(Logged("Insert leap second wrong mode"));
