@@ -108,10 +108,13 @@ void SimClock::SleepUntilInSecond(int64_t position_ns) {
   if (wait <= 0) wait += kNsPerSec;
   int64_t target = now + wait;
   for (;;) {
+    const int64_t before = wait;
     SleepTrue(TrueSpanOf(state_.Load(), wait));
     wait = target - NowNs();
-    // Reached, or the clock was stepped away from the target meanwhile.
-    if (wait <= 0 || wait > kNsPerSec) return;
+    // Reached, or the clock was stepped meanwhile: as the board's kernel
+    // sleeps a span, a step back (a leap second inserted) does not stretch
+    // the wait; only what a change of the clock's rate left over is waited.
+    if (wait <= 0 || wait >= before) return;
   }
 }
 

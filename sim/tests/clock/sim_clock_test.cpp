@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/commands.h"
@@ -186,6 +188,28 @@ TEST_F(SimClockTest, SleepUntilInSecondReachesThePosition) {
     clock.SleepUntilInSecond(position);
     EXPECT_GE(clock.NowNs(), target) << position;
   }
+}
+
+// As the board's kernel sleeps a span, a step of the clock back (a leap
+// second inserted) while a thread waits for a position does not stretch the
+// wait by the step: the thread wakes at the position of the second read
+// again. (Before, it slept on to the position after the step.)
+TEST_F(SimClockTest, SleepUntilInSecondIsNotStretchedByAStepBack) {
+  SimClock clock(board());
+  // At least 0.5 s to wait: the step below comes well within it.
+  const int64_t start = clock.NowNs();
+  const int64_t position = (start - FloorDiv(start, kSec) * kSec + kSec / 2 + kSec / 10) % kSec;
+  int64_t target = start - (start - FloorDiv(start, kSec) * kSec) + position;
+  if (target - start < kSec / 2) target += kSec;
+  std::thread stepper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SimClock(board()).Step(-kSec);
+  });
+  clock.SleepUntilInSecond(position);
+  stepper.join();
+  const int64_t woke = clock.NowNs();
+  EXPECT_LT(woke, target) << "slept on through the repeated second";
+  EXPECT_GE(woke, target - kSec);
 }
 
 TEST_F(SimClockTest, TimeDeviceStepsTheDeviceClock) {
