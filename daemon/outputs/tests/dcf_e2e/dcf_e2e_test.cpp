@@ -16,15 +16,12 @@
 #include <vector>
 
 #include "daemon/core/tests/daemon_process.h"
+#include "daemon/core/tests/orbsim_run.h"
 #include "sim/clock/sim_clock.h"
 #include "sim/ntp/install_programs.h"
 #include "sim/receivers/receiver_settings.h"
 #include "sim/world/world_binding.h"
 #include "sim/world/world_state.h"
-
-#ifndef ORBSIM_PATH
-#error "ORBSIM_PATH (the path of the built orbsim) is not defined for this test program"
-#endif
 
 namespace e2e {
 namespace {
@@ -47,18 +44,6 @@ constexpr uint32_t kTimeSet = 0x100;
 constexpr int64_t kSummerFrom = 1806195600;  // 2027-03-28 01:00:00 UTC
 constexpr int64_t kLeapDate = 1814400000;    // 2027-07-01 00:00:00 UTC, a second inserted before
 constexpr const char* kCentralEurope = "30";  // the season table's entry
-
-std::string RunOrbsim(const std::string& arguments) {
-  const std::string command = std::string(ORBSIM_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string text;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-  ::pclose(pipe);
-  return text;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

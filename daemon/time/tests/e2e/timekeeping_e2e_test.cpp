@@ -14,16 +14,13 @@
 #include <string>
 
 #include "daemon/core/tests/daemon_process.h"
+#include "daemon/core/tests/orbsim_run.h"
 #include "shared_data/data_offsets.h"
 #include "sim/board/gpio.h"
 #include "sim/clock/sim_clock.h"
 #include "sim/receivers/receiver_settings.h"
 #include "sim/world/world_binding.h"
 #include "sim/world/world_state.h"
-
-#ifndef ORBSIM_PATH
-#error "ORBSIM_PATH (the path of the built orbsim) is not defined for this test program"
-#endif
 
 namespace e2e {
 namespace {
@@ -50,18 +47,6 @@ constexpr int64_t kReceiverJitterLimit = 100 * kMs;
 #else
 constexpr int64_t kReceiverJitterLimit = 6 * sim::kDcf77JitterNs;
 #endif
-
-std::string RunOrbsim(const std::string& arguments) {
-  const std::string command = std::string(ORBSIM_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string text;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
-  ::pclose(pipe);
-  return text;
-}
 
 class TimekeepingE2ETest : public DaemonTest {
  protected:
