@@ -14,7 +14,7 @@
 #include "sim/board/gpio.h"
 #include "sim/clock/osc_presets.h"
 #include "sim/clock/sim_clock.h"
-#include "sim/tests/board/device_test_util.h"
+#include "sim/tests/board/fpga_output_fixture.h"
 #include "sim/world/virtual_time.h"
 #include "sim/world/world.h"
 #include "sim/world/world_binding.h"
@@ -28,32 +28,11 @@ constexpr int64_t kStart = int64_t{1806195480} * kSec;  // true time: 2027-03-28
 constexpr int64_t kDeviceAhead = 250 * kMs;               // device clock - true time
 constexpr int64_t kFirst = 1806195480;                    // device second at the start
 
-std::vector<uint8_t> Le(uint16_t reg, uint32_t value, size_t width) {
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg)};
-  for (size_t i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  return bytes;
-}
-
-class FpgaOutputsTest : public DeviceTest {
+class FpgaOutputsTest : public FpgaOutputFixture {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    SetModules("orb_fpga\n");
-    ASSERT_EQ(LayoutGpio(board()), 0);
-    SimClock clock(board());
-    clock.SetOscillator(FindOscPreset("ideal")->model);  // before the jump to kStart
-    time_ = std::make_unique<VirtualTime>(kStart, 1);
-    part_ = std::make_unique<VirtualThread>(0);
-    clock.SetOffsetFromTrue(kDeviceAhead);
-    ConfigureFpga(board(), kDefaultFpgaVersion);
-    bus_ = Open("/dev/i2c-0");
-    ASSERT_TRUE(bus_ != nullptr);
-  }
-  void TearDown() override {
-    bus_.reset();
-    part_.reset();
-    time_.reset();
-    DeviceTest::TearDown();
+    StartDevice(kStart, [](SimClock& clock) { clock.SetOffsetFromTrue(kDeviceAhead); });
   }
 
   // Lets true time run until the device clock reads kFirst + seconds.
@@ -62,9 +41,6 @@ class FpgaOutputsTest : public DeviceTest {
     const int64_t now = SimClock(board()).NowNs();
     ASSERT_GE(target, now);
     SleepTrue(target - now);
-  }
-  void Write(uint16_t reg, uint32_t value, size_t width) {
-    ASSERT_EQ(I2cWrite(*bus_, kFpgaAddress, Le(reg, value, width)), 1);
   }
   // Programs every output for the next mark as the daemon does.
   void Program(uint16_t main_ms, uint16_t optical_ms, uint16_t tc1_ms, uint16_t position_ms) {
@@ -89,9 +65,6 @@ class FpgaOutputsTest : public DeviceTest {
     return lengths;
   }
 
-  std::unique_ptr<VirtualTime> time_;
-  std::unique_ptr<VirtualThread> part_;
-  std::unique_ptr<Device> bus_;
 };
 
 TEST_F(FpgaOutputsTest, EachMarkEmitsWhatWasProgrammedOnceThenNothing) {

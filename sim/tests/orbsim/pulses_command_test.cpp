@@ -18,7 +18,7 @@
 #include "sim/board/gpio.h"
 #include "sim/clock/osc_presets.h"
 #include "sim/clock/sim_clock.h"
-#include "sim/tests/board/device_test_util.h"
+#include "sim/tests/board/fpga_output_fixture.h"
 #include "sim/tests/orbsim/run_orbsim.h"
 #include "sim/tests/receivers/dcf_test_coder.h"
 #include "sim/world/virtual_time.h"
@@ -33,34 +33,16 @@ constexpr int64_t kMs = 1000000;
 constexpr int64_t kMinute0058 = 1806195480;  // 2027-03-28T00:58:00Z
 constexpr int64_t kDeviceBehind = 3 * kMs;   // world - device
 
-class OrbsimPulsesTest : public DeviceTest {
+class OrbsimPulsesTest : public FpgaOutputFixture {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    SetModules("orb_fpga\n");
-    ASSERT_EQ(LayoutGpio(board()), 0);
-    SimClock clock(board());
-    clock.SetOscillator(FindOscPreset("ideal")->model);
-    time_ = std::make_unique<VirtualTime>(HostNow() + 86400 * kSec, 1);
-    part_ = std::make_unique<VirtualThread>(0);
-    PlaceWorld(*BoundWorld(), (kMinute0058 - 62) * kSec + 500 * kMs);  // 00:56:58.5
-    clock.SetOffsetFromTrue(-kDeviceBehind);
-    ConfigureFpga(board(), kDefaultFpgaVersion);
-    bus_ = Open("/dev/i2c-0");
-    ASSERT_TRUE(bus_ != nullptr);
-  }
-  void TearDown() override {
-    bus_.reset();
-    part_.reset();
-    time_.reset();
-    DeviceTest::TearDown();
+    StartDevice(HostNow() + 86400 * kSec, [](SimClock& clock) {
+      PlaceWorld(*BoundWorld(), (kMinute0058 - 62) * kSec + 500 * kMs);  // 00:56:58.5
+      clock.SetOffsetFromTrue(-kDeviceBehind);
+    });
   }
 
-  void Write(uint16_t reg, uint32_t value, size_t width) {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg)};
-    for (size_t i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    ASSERT_EQ(I2cWrite(*bus_, kFpgaAddress, bytes), 1);
-  }
   // 20 ms after each device second s up to `end`, the pulse of second s + 1
   // as P_DCF_OUT writes it: the bits of the minute of s + 1 (100 ms for a
   // minute without fields), none in second 59.
@@ -84,10 +66,6 @@ class OrbsimPulsesTest : public DeviceTest {
     }
     EmitFpgaMarks(board());  // up to now, for orbsim
   }
-
-  std::unique_ptr<VirtualTime> time_;
-  std::unique_ptr<VirtualThread> part_;
-  std::unique_ptr<Device> bus_;
 };
 
 TEST_F(OrbsimPulsesTest, PulsesAndDcfMinutesOfTheMainOutput) {

@@ -98,12 +98,6 @@ DeviceUnderTest& NtpE2ETest::NewDevice() {
   return *devices_.back();
 }
 
-void NtpE2ETest::ShareWorld(const DeviceUnderTest& from, const DeviceUnderTest& to) {
-  const std::string own = sim::WorldPath(to.Root());
-  ::unlink(own.c_str());
-  ASSERT_EQ(::symlink(sim::WorldPath(from.Root()).c_str(), own.c_str()), 0) << own;
-}
-
 std::string NtpE2ETest::NtpqLine(const std::string& arguments) {
   return ShellQuoted(sim::NtpsecPython()) + " " + ShellQuoted(sim::NtpsecNtpq()) + " " + arguments;
 }

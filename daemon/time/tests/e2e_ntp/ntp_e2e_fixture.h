@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/time/tests/e2e_ntp/ntp_device_under_test.h"
+#include "daemon/core/tests/device_under_test.h"
 
 namespace e2e {
 
@@ -37,9 +37,6 @@ class NtpE2ETest : public ::testing::Test {
 
   // A fresh device; the test fails when its root cannot be laid out.
   DeviceUnderTest& NewDevice();
-  // Makes device `to` share the world of `from` (before either starts):
-  // true time, its speed and the placement of UTC.
-  void ShareWorld(const DeviceUnderTest& from, const DeviceUnderTest& to);
   // ntpsec's query program with the host's Python, as a shell line.
   static std::string NtpqLine(const std::string& arguments);
 

@@ -49,7 +49,7 @@ class NtpPairE2ETest : public NtpE2ETest {
     a_ = &NewDevice();
     b_ = &NewDevice();
     ASSERT_TRUE(a_->ok() && b_->ok());
-    ShareWorld(*a_, *b_);
+    ASSERT_TRUE(b_->ShareWorldOf(*a_));
     ASSERT_TRUE(a_->UpNetwork(DeviceNetwork::Eth1::kPair));
     ASSERT_TRUE(b_->UpNetwork(DeviceNetwork::Eth1::kPair));
     ASSERT_TRUE(a_->network().PairWith(b_->network()));

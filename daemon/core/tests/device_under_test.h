@@ -1,8 +1,9 @@
-// One simulated device of the NTP end-to-end tests: a fresh root with its
-// installation data and the NTP programs, System V keys of its own, a
-// network namespace of its own, and the built daemon running in it. Several
-// of them run side by side in one test, so nothing here goes through the
-// test process's environment or platform backend.
+// One simulated device of the end-to-end tests that run devices side by
+// side (NTP, SINEC): a fresh root with its installation data and the NTP
+// programs (as a delivered device has them), a MAC address and System V keys
+// of its own, a network namespace of its own, and the built daemon running
+// in it. Nothing here goes through the test process's environment or
+// platform backend.
 #pragma once
 
 #include <sys/types.h>
@@ -47,6 +48,10 @@ class DeviceUnderTest {
   // The daemon and every process of the device (its NTP program and ntpsec
   // included) killed, the Shared data area removed.
   void Stop();
+
+  // Lets this device's world be `other`'s (before either starts): the two
+  // devices then share one true time, speed and placement.
+  bool ShareWorldOf(const DeviceUnderTest& other) const;
 
   // Whole content of a device file ("" when missing), and a test on it.
   std::string File(const std::string& device_path) const;

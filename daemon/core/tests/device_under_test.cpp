@@ -1,4 +1,4 @@
-#include "daemon/time/tests/e2e_ntp/ntp_device_under_test.h"
+#include "daemon/core/tests/device_under_test.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -18,6 +18,7 @@
 #include "sim/root/file_util.h"
 #include "sim/root/proc_view.h"
 #include "sim/root/root_init.h"
+#include "sim/world/world_binding.h"
 
 namespace e2e {
 namespace {
@@ -122,6 +123,12 @@ void DeviceUnderTest::Stop() {
     const int sem = ::semget(key_, 0, 0);
     if (sem >= 0) ::semctl(sem, 0, IPC_RMID);
   }
+}
+
+bool DeviceUnderTest::ShareWorldOf(const DeviceUnderTest& other) const {
+  const std::string own = sim::WorldPath(root_);
+  ::unlink(own.c_str());
+  return ::symlink(sim::WorldPath(other.root_).c_str(), own.c_str()) == 0;
 }
 
 std::string DeviceUnderTest::File(const std::string& device_path) const {
