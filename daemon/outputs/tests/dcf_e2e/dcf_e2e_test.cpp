@@ -169,7 +169,8 @@ class DcfE2ETest : public DaemonTest {
       if (read[i]) continue;
       ++missing;
       EXPECT_NE(unreadable.find("minute from " + UtcLabel(mark - 60) + ": no pulse"), std::string::npos)
-          << "not read: " << expected[i] << "\n" << context << DeviceFile("/var/log/orb.log");
+          << "not read: " << expected[i] << "\n" << context << DeviceFile("/var/log/orb.log")
+          << RunOrbsim(std::string("pulses ") + output);
     }
     EXPECT_LE(missing, 1) << context << RunOrbsim(std::string("pulses ") + output);
   }
@@ -226,11 +227,10 @@ TEST_F(DcfE2ETest, MainOutputAcrossTheChangeToSummerTime) {
 // of the hour before announce it (A2). Time channel 1 in frequency mode at
 // 1000 Hz: divider 20000.
 //
-// Disabled until a fault of the time thread is mended: on a loaded host the
-// device, right after it inserted the second, once stepped its time again
-// ("... Correct SystemTime at 00:00:00" after "P_Time: we insert leap second
-// 1"), and the minute after the leap minute lost its minute mark. It passes
-// when that step does not come (run it with --gtest_also_run_disabled_tests).
+// Disabled until a failure seen once on a loaded host is understood: the
+// minute after the leap minute lost its minute mark (its second 59 carried
+// a pulse) on both outputs. It passed on an idle host (run it with
+// --gtest_also_run_disabled_tests; a failure prints the pulses).
 TEST_F(DcfE2ETest, DISABLED_MainOutputAcrossALeapSecond) {
   MainOutputInCentralEurope();
   SetKey("DCF1_OUT", "DCF_Outmode", "3");
