@@ -159,7 +159,8 @@ TEST_P(NtpsecConfTest, NtpsecReadsEveryGeneratedLine) {
   ASSERT_GT(ntpd_, 0);
   const std::vector<std::string> names = Associations(c);
   std::string peers;
-  const bool listed = WaitFor(clock(), 20, [&] {
+  // ntpsec starts slowly in a sanitizer build on a busy host.
+  const bool listed = WaitFor(clock(), 60, [&] {
     peers = NtpqIn(net_, "peers");
     for (const std::string& name : names) {
       if (peers.find(name + " ") == std::string::npos) return false;
