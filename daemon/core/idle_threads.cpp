@@ -13,13 +13,10 @@ namespace {
 // Until the redundancy thread exists, P_State takes the role of the
 // simulated board's stand-in (role_standin.h).
 tstIdleThread gState{"P_State", &nP_StateWD, {false}, ApplySimulatedRole};
-tstIdleThread gKaruline1{"P_Karuline1", &nP_Karuline1_WD};
-tstIdleThread gKaruline2{"P_Karuline2", &nP_Karuline2_WD};
 tstIdleThread gSNMP{"P_SNMP", &nP_SNMP_WD};
 tstIdleThread gMail{"P_Mail", &nP_MailWD};
 tstIdleThread gSerialLine1{"P_SerialLine1", &nP_SerialChannel1_WD};
 tstIdleThread gSerialLine2{"P_SerialLine2", &nP_SerialChannel2_WD};
-tstIdleThread gSwitch{"P_Switch", &nP_SwitchWD};
 tstIdleThread gDisplay{"P_Display", &nP_DisplayWD};
 
 // The record of a channel thread: line 1 or 2, null for any other number.
@@ -37,13 +34,8 @@ void* RunIdle(tstIdleThread& thread) {
 void* P_State(void*) { return RunIdle(gState); }
 void* P_SNMP(void*) { return RunIdle(gSNMP); }
 void* P_Mail(void*) { return RunIdle(gMail); }
-void* P_Switch(void*) { return RunIdle(gSwitch); }
 void* P_Display(void*) { return RunIdle(gDisplay); }
 
-void* P_Karuline_x(void* arg) {
-  tstIdleThread* thread = Channel(&gKaruline1, &gKaruline2, ChannelOf(arg));
-  return thread != nullptr ? RunIdle(*thread) : nullptr;
-}
 void* P_SerialLine(void* arg) {
   tstIdleThread* thread = Channel(&gSerialLine1, &gSerialLine2, ChannelOf(arg));
   return thread != nullptr ? RunIdle(*thread) : nullptr;
@@ -69,16 +61,6 @@ int StartStateHandler(pthread_t& thread) {
 }
 int StopStateHandler() { return StopIdleThread(gState); }
 
-int StartKarulinex(pthread_t& thread, uint8_t* channel) {
-  const uint8_t line = channel != nullptr ? *channel : 0;
-  return StartChannel(Channel(&gKaruline1, &gKaruline2, line), thread, P_Karuline_x, channel,
-                      line == 1 ? "StartKaruline1 : Can't create KarulineThread"
-                                : "StartKaruline2 : Can't create KarulineThread");
-}
-int StopKarulinex(uint8_t channel) {
-  return StopChannel(Channel(&gKaruline1, &gKaruline2, channel));
-}
-
 int StartSNMP(pthread_t& thread) {
   return StartIdleThread(gSNMP, thread, P_SNMP, nullptr, "StartSNMP: Can't create SNMPThread");
 }
@@ -98,12 +80,6 @@ int StartSerialChannelx(pthread_t& thread, uint8_t* channel) {
 int StopSerialChannelx(uint8_t channel) {
   return StopChannel(Channel(&gSerialLine1, &gSerialLine2, channel));
 }
-
-int StartSwitch(pthread_t& thread) {
-  return StartIdleThread(gSwitch, thread, P_Switch, nullptr,
-                         "StartSwitch : Can't create SerialLineThread");
-}
-int StopSwitch() { return StopIdleThread(gSwitch); }
 
 int StartDisplay(pthread_t& thread) {
   return StartIdleThread(gDisplay, thread, P_Display, nullptr,
