@@ -20,6 +20,9 @@ DIR* Opendir(const char* path) { return io().Opendir(path); }
 int Kill(pid_t pid, int signal) { return io().Kill(pid, signal); }
 long Syscall(long number, long arg) { return io().Syscall(number, arg); }
 std::string HostInterfaceName(const char* name) { return io().HostInterfaceName(name); }
+int SetThreadScheduling(pthread_t thread, int policy, int priority) {
+  return io().SetThreadScheduling(thread, policy, priority);
+}
 
 std::string MapPath(const char* path) { return io().MapPath(path); }
 FILE* Fopen(const char* path, const char* mode) { return ::fopen(MapPath(path).c_str(), mode); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -42,6 +43,10 @@ class Io {
   virtual std::string HostInterfaceName(const char* name) const {
     return name != nullptr ? name : "";
   }
+  // Sets the scheduling policy and priority of a thread
+  // (pthread_setschedparam on the target); 0 or an error number. The
+  // simulated board accepts it and leaves the host's scheduling alone.
+  virtual int SetThreadScheduling(pthread_t thread, int policy, int priority) = 0;
 };
 
 // The calls of the programs. Each forwards to the current backend.
@@ -58,6 +63,7 @@ DIR* Opendir(const char* path);
 int Kill(pid_t pid, int signal);
 long Syscall(long number, long arg);
 std::string HostInterfaceName(const char* name);
+int SetThreadScheduling(pthread_t thread, int policy, int priority);
 
 // Path operations on mapped paths.
 std::string MapPath(const char* path);

@@ -1,6 +1,8 @@
 // Files and devices on the target: the kernel's own calls, paths unchanged.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -25,6 +27,11 @@ class LinuxIo : public Io {
   DIR* Opendir(const char* path) override { return ::opendir(path); }
   int Kill(pid_t pid, int signal) override { return ::kill(pid, signal); }
   long Syscall(long number, long arg) override { return ::syscall(number, arg); }
+  int SetThreadScheduling(pthread_t thread, int policy, int priority) override {
+    sched_param param{};
+    param.sched_priority = priority;
+    return ::pthread_setschedparam(thread, policy, &param);
+  }
 };
 
 }  // namespace

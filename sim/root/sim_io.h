@@ -28,6 +28,9 @@ class SimIo : public plat::Io {
   int Kill(pid_t pid, int signal) override;
   long Syscall(long number, long arg) override;
   std::string HostInterfaceName(const char* name) const override;
+  // Accepted without touching the host's scheduling (a runaway real-time
+  // thread would freeze the host).
+  int SetThreadScheduling(pthread_t, int, int) override { return 0; }
 
  private:
   const Board& board_;
