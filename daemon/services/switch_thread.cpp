@@ -1,14 +1,25 @@
-// The switching program thread P_Switch: for now the idle loop
-// (daemon/core/idle_thread.h) with its run flag and watch-dog counter.
+// The switching program thread P_Switch: steps the state machine
+// (switch_machine.h) while its run flag is set, then empties both switch
+// command FIFOs.
+#include <memory>
+
 #include "daemon/core/idle_thread.h"
 #include "daemon/core/threads.h"
+#include "daemon/services/switch_machine.h"
 
 namespace {
 
 tstIdleThread gSwitch{"P_Switch", &nP_SwitchWD};
 
 void* P_Switch(void*) {
-  RunIdleThread(gSwitch);
+  // The program tables are large for a thread's stack.
+  auto machine = std::make_unique<tstSwitchMachine>();
+  const bool stalled = ThreadStalledForTest(gSwitch.szName);
+  while (gSwitch.bRun.load(std::memory_order_relaxed)) {
+    SwitchStep(*machine);
+    if (!stalled) nP_SwitchWD.store(0, std::memory_order_relaxed);
+  }
+  ClearSwitchFifos();
   return nullptr;
 }
 
