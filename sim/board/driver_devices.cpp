@@ -14,6 +14,7 @@
 #include "sim/clock/clock_inputs.h"
 #include "sim/clock/clock_state.h"
 #include "sim/board/board_state.h"
+#include "sim/lines/line_driver.h"
 #include "sim/receivers/receiver_input.h"
 #include "sim/receivers/receiver_settings.h"
 
@@ -147,45 +148,6 @@ class TimeStepDevice : public Device {
   Board board_;
 };
 
-// "/dev/orb_7710_7": clock-line control messages.
-class KrlControlDevice : public Device {
- public:
-  explicit KrlControlDevice(const Board& board) : board_(board) {}
-  ssize_t Write(const void* buf, size_t n) override {
-    if (n != kKrlControlSize) return Fail(EINVAL);
-    LockedState<KrlControlState> state(board_, KrlControlState::kFile);
-    std::memcpy(state->last, buf, n);
-    ++state->writes;
-    return 0;  // the driver answers an accepted message with 0
-  }
-
- private:
-  Board board_;
-};
-
-// "/dev/orb_7710_8": clock-line telegrams and the line status.
-class KrlSignalDevice : public Device {
- public:
-  explicit KrlSignalDevice(const Board& board) : board_(board) {}
-  ssize_t Write(const void* buf, size_t n) override {
-    if (n != kKrlTelegramSize) return Fail(EINVAL);
-    const uint8_t* telegram = static_cast<const uint8_t*>(buf);
-    LockedState<KrlSignalState> state(board_, KrlSignalState::kFile);
-    std::memcpy(state->telegram[telegram[0] == 1 ? 0 : 1], telegram, n);
-    ++state->writes;
-    return static_cast<ssize_t>(n);
-  }
-  ssize_t Read(void* buf, size_t n) override {
-    if (n < kKrlStatusSize) return Fail(EINVAL);
-    KrlSignalState state = ReadState<KrlSignalState>(board_, KrlSignalState::kFile);
-    std::memcpy(buf, state.status, kKrlStatusSize);
-    return static_cast<ssize_t>(kKrlStatusSize);
-  }
-
- private:
-  Board board_;
-};
-
 // "/dev/orb_7710_6": opened read-only to prove that the module is loaded.
 class VersionDevice : public Device {};
 
@@ -215,13 +177,6 @@ int PutDcfRecord(const Board& board, int input, const uint8_t (&record)[kDcfReco
   if (!state.ok()) return -1;
   std::memcpy(state->record, record, kDcfRecordSize);
   state->pending = 1;
-  return 0;
-}
-
-int SetKrlStatus(const Board& board, const uint8_t (&status)[kKrlStatusSize]) {
-  LockedState<KrlSignalState> state(board, KrlSignalState::kFile);
-  if (!state.ok()) return -1;
-  std::memcpy(state->status, status, kKrlStatusSize);
   return 0;
 }
 
@@ -263,9 +218,9 @@ std::unique_ptr<Device> OpenMainModuleDevice(const Board& board, int minor, int 
       if ((flags & O_ACCMODE) != O_RDONLY) break;
       return std::make_unique<VersionDevice>();
     case 7:
-      return std::make_unique<KrlControlDevice>(board);
+      return OpenLineControlDevice(board);
     case 8:
-      return std::make_unique<KrlSignalDevice>(board);
+      return OpenLineSignalDevice(board);
     default:
       *error = ENODEV;
       return nullptr;

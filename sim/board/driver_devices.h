@@ -2,7 +2,8 @@
 // ("/dev/orb_7710_0" .. "/dev/orb_7710_8", minor 5 unused; the SINEC
 // driver "/dev/sinec" is in sinec_driver.h), the A/D converter inputs ("/dev/adc0" ..
 // "/dev/adc3", plain files with one little-endian 16-bit sample) and the
-// kernel time-base switch.
+// kernel time-base switch. The clock lines' devices "/dev/orb_7710_7" and
+// "/dev/orb_7710_8" are the lines' driver (sim/lines/line_driver.h).
 //
 // Wrong record sizes fail with EINVAL. A read with nothing new: the NTP
 // sample device fails with EAGAIN, a DCF input returns 0 bytes.
@@ -30,9 +31,6 @@ constexpr size_t kNtpSampleSize = 104;     // orb_7710_1, read
 constexpr size_t kDcfRecordSize = 32;      // orb_7710_2/3, read
 constexpr size_t kSeasonRecordSize = 8;    // orb_7710_2/3, write
 constexpr size_t kStepRecordSize = 8;      // orb_7710_4, write
-constexpr size_t kKrlControlSize = 3;      // orb_7710_7, write (returns 0)
-constexpr size_t kKrlTelegramSize = 13;    // orb_7710_8, write
-constexpr size_t kKrlStatusSize = 10;      // orb_7710_8, read
 // ioctl of a DCF input: with a pointer argument the 32-bit second counter is
 // stored there (result 0); with argument 0 the result is the counter.
 constexpr unsigned long kDcfSecondCounterRequest = 1;
@@ -67,20 +65,6 @@ struct TimeStepState {
   int64_t total_seconds = 0;
 };
 
-struct KrlControlState {
-  static constexpr const char* kFile = "krl_control.state";
-  uint32_t writes = 0;
-  uint8_t last[kKrlControlSize] = {};
-  uint8_t reserved = 0;
-};
-
-struct KrlSignalState {
-  static constexpr const char* kFile = "krl_signal.state";
-  uint32_t writes = 0;
-  uint8_t telegram[2][kKrlTelegramSize] = {};  // last telegram of line 1 and line 2
-  uint8_t status[kKrlStatusSize] = {};         // what a read returns
-};
-
 struct TimeBaseState {
   static constexpr const char* kFile = "timebase.state";
   uint32_t enabled = 0;
@@ -91,7 +75,6 @@ struct TimeBaseState {
 // the input over from its receiver (sim/receivers/receiver_settings.h).
 int PutNtpSample(const Board& board, const uint8_t (&record)[kNtpSampleSize]);
 int PutDcfRecord(const Board& board, int input, const uint8_t (&record)[kDcfRecordSize]);
-int SetKrlStatus(const Board& board, const uint8_t (&status)[kKrlStatusSize]);
 
 // The time device steps the device clock by whole seconds through this
 // handler (the device clock registers it; the handler returns 0 or -1).

@@ -28,6 +28,7 @@ const Subcommand kSubcommands[] = {
     {"receiver", orbsim::Receiver}, {"time", orbsim::Time},
     {"sinec", orbsim::Sinec},       {"role", orbsim::Role},
     {"pulses", orbsim::Pulses},     {"dcf", orbsim::Dcf},
+    {"line", orbsim::Line},
 };
 
 const char kHelp[] =
@@ -90,6 +91,9 @@ const char kHelp[] =
     "                           pulse length ms, position ms, the world's time of the\n"
     "                           mark (and for tc1 the frequency output's divider or off)\n"
     "  dcf main|optical|tc1     the recorded pulses of an output decoded as DCF77 minutes\n"
+    "  line 1|2 [clocks K krl|dcf|impulse [STEP] [DIAL] | short | open | ok |\n"
+    "        hands HH:MM:SS [POLARITY] [clock I]]\n"
+    "                           the slave clocks on a clock line: what they show, or set them up\n"
     "  sinec                    the simulated SINEC driver: enabled as master or slave, ports,\n"
     "                           offset, state word, interval, on the network or state only,\n"
     "                           frame counts, the last frames sent and received\n"

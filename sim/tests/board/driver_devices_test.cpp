@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/board/driver_devices.h"
+#include "sim/lines/line_driver.h"
 #include "sim/tests/board/device_test_util.h"
 
 namespace sim {
@@ -49,8 +50,8 @@ TEST_F(DriverDevicesTest, RecordSizesAreChecked) {
                {"/dev/orb_7710_2", kSeasonRecordSize, 8},
                {"/dev/orb_7710_3", kSeasonRecordSize, 8},
                {"/dev/orb_7710_4", kStepRecordSize, 8},
-               {"/dev/orb_7710_7", kKrlControlSize, 0},
-               {"/dev/orb_7710_8", kKrlTelegramSize, 13}};
+               {"/dev/orb_7710_7", kLineControlSize, 0},
+               {"/dev/orb_7710_8", kLineTelegramSize, 13}};
   uint8_t buf[32] = {1};
   for (const Case& c : cases) {
     std::unique_ptr<Device> dev = Open(c.node);
@@ -61,7 +62,6 @@ TEST_F(DriverDevicesTest, RecordSizesAreChecked) {
   }
   DcfInputState dcf2 = ReadState<DcfInputState>(board(), DcfStateFile(2));
   EXPECT_EQ(dcf2.season_writes, 1u);
-  EXPECT_EQ(ReadState<KrlControlState>(board(), KrlControlState::kFile).writes, 1u);
 }
 
 TEST_F(DriverDevicesTest, SamplesAreReadOnceWhenDelivered) {
