@@ -1,0 +1,240 @@
+// A KRL line's state machine on the simulated board: switch-on, the
+// telegrams in their order, the time message timed by the driver's status,
+// the switching programs' telegrams, the driver error and the time-zone
+// alarm.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "daemon/hw/hw_gpio.h"
+#include "daemon/outputs/krl_message.h"
+#include "daemon/outputs/krl_tele.h"
+#include "daemon/outputs/tests/krl/krl_fixture.h"
+#include "src/orb_util/season_types.h"
+
+namespace {
+
+using krltest::Control;
+using krltest::EMPTY_SLOT;
+
+constexpr int64_t kT0 = 1783427700;  // 2026-07-07 12:35:00 UTC, 14:35 summer time
+
+std::vector<uint8_t> SentBytes(const uint8_t* message) {
+  uint8_t telegram[KRL_TELE_SIZE];
+  PrepKRLTele(message, telegram);
+  std::vector<uint8_t> sent(KRL_TELE_SIZE);
+  sent[0] = 1;
+  for (size_t i = 1; i < KRL_TELE_SIZE; ++i) sent[i] = telegram[i - 1];
+  return sent;
+}
+
+// A local time of 7 July 2026 (a Tuesday) as broken down for the messages.
+tm Local(int hour, int minute, int second) {
+  tm local{};
+  local.tm_year = 126;
+  local.tm_mon = 6;
+  local.tm_mday = 7;
+  local.tm_wday = 2;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  return local;
+}
+
+class KrlLineTest : public krltest::KrlTest {
+ protected:
+  void Begin(const std::string& line1, uint32_t state = ORB_STATE_CONFIGURED | ORB_STATE_TIME_SET) {
+    ConfigureLines("[LINE_1]\nLine_Type=0\nLine_Mode=1\nLine_AlarmCurrent=300\n" + line1);
+    SetDeviceTime(kT0 + 20);
+    SetORBState(state);
+    KarulineStep(line_);  // Start
+    ASSERT_EQ(line_.eStep, KRL_SWITCH_ON);
+    SetStatus(40, 0, kT0 + 20, 800000);
+    KarulineStep(line_);  // switch on
+    ASSERT_EQ(line_.eStep, KRL_WAIT);
+  }
+  // One telegram cycle: the wait, the send (the driver then at cell 75) and
+  // the status read (cell 26 with the time stamp); the telegram written.
+  std::vector<uint8_t> Cycle(int64_t seconds, int64_t micros) {
+    EXPECT_EQ(line_.eStep, KRL_WAIT);
+    KarulineStep(line_);
+    EXPECT_EQ(line_.eStep, KRL_SEND);
+    SetStatus(75, 0, seconds, micros);
+    KarulineStep(line_);
+    EXPECT_EQ(line_.eStep, KRL_STATUS);
+    SetStatus(26, 0, seconds, micros);
+    KarulineStep(line_);
+    EXPECT_EQ(line_.eStep, KRL_WAIT);
+    return LastTelegram();
+  }
+  std::vector<uint8_t> NoTime() {
+    uint8_t m[KRL_MESSAGE_SIZE];
+    PrepKRLNoTimeBuf(m);
+    return SentBytes(m);
+  }
+
+  tstKaruline line_{1};
+};
+
+TEST_F(KrlLineTest, SwitchOnThenFiveClockConfigurationsThenTheTime) {
+  Begin("[KARULINE_1]\nKRL_ClockFunktion=1\nKRL_ClockSecFunktion=2\nLine_Season=81\n[LINE_1]\nLine_Season=81\n");
+  EXPECT_EQ(LastControl(), (Control{1, 1, 300 / 7}));
+  EXPECT_EQ(sim::GetGpio(board(), 40), 1);
+  uint8_t config[KRL_MESSAGE_SIZE];
+  PrepClockConfigCmdBuf(line_.stConfig, config);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Cycle(kT0 + 21, 0), SentBytes(config)) << "telegram " << i;
+  // the status read after the fifth times the sixth telegram: cell 26 at 12:35:22.5; the
+  // clocks take it 3.96 s - 26 cells later, at 12:35:25.94 UTC = 14:35:25.94 local
+  EXPECT_EQ(Cycle(kT0 + 22, 500000), SentBytes(config));
+  const std::vector<uint8_t> sent = Cycle(kT0 + 24, 500000);
+  uint8_t time[KRL_MESSAGE_SIZE];
+  PrepKRLTimeBuf(Local(14, 35, 25), 94, line_.stConfig, SEASON_STATUS_SUMMER, time);
+  EXPECT_EQ(sent, SentBytes(time));
+  EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_RUN);
+  EXPECT_EQ(Long(OFS_LINFO1_TIME), kT0 + 24);  // the reference time less a second
+  EXPECT_FALSE(Alarm(12));
+  EXPECT_FALSE(Alarm(13));
+}
+
+TEST_F(KrlLineTest, WithoutTimeOrWithoutOffsetTheNoTimeMessage) {
+  Begin("Line_Season=81\n", ORB_STATE_CONFIGURED);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Cycle(kT0 + 22, 0), NoTime());
+  EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_NO_TIME);
+  EXPECT_EQ(Long(OFS_LINFO1_TIME), 0);
+  EXPECT_FALSE(Alarm(13));
+  // the time set, but the entry has no offset: after the clock configurations the no-time
+  // message with the time-zone alarm
+  SetORBState(ORB_STATE_TIME_SET);
+  ConfigureLines("[LINE_1]\nLine_Type=0\nLine_Mode=1\nLine_AlarmCurrent=300\nLine_Season=" +
+                 std::to_string(EMPTY_SLOT) + "\n");
+  RaiseConfigChanged(CFG_CHANGED_LINE1);
+  KarulineStep(line_);
+  ASSERT_EQ(line_.eStep, LINE_START);
+  ASSERT_TRUE(StepUntil(line_, [&] { return line_.eStep == KRL_WAIT; }));
+  ASSERT_EQ(line_.stConfig.byLineSeason, EMPTY_SLOT);
+  for (int i = 0; i < 5; ++i) Cycle(kT0 + 22, 0);
+  EXPECT_EQ(Cycle(kT0 + 24, 0), NoTime());
+  EXPECT_TRUE(Alarm(13));
+  EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_NO_TIME);
+  EXPECT_EQ(Long(OFS_LINFO1_TIME), 0);
+}
+
+TEST_F(KrlLineTest, SwitchingTelegramsWhenTheLineCarriesThem) {
+  Begin("Line_Season=81\n[KARULINE_1]\nKRL_Switch=1\n");
+  for (int i = 0; i < 5; ++i) Cycle(kT0 + 22, 0);
+  // a queued switch command goes first
+  FillSwitchCMD(&SwitchCmdFifo(1), 40, SWITCH_CMD_ON);
+  const uint8_t command[KRL_MESSAGE_SIZE] = {0x00, 0x04, 72, 192, 0, 0};
+  EXPECT_EQ(Cycle(kT0 + 24, 0), SentBytes(command));
+  // then the channel states of the coming minute, six telegrams
+  uint8_t set[CHANNEL_SET_LEN] = {0x81, 0, 0, 0, 0, 0, 0, 0x80};
+  StoreChannelSet(stChannelStateNext, set);
+  SendSwitchTel(1).store(6, std::memory_order_release);
+  for (int k = 6; k >= 1; --k) {
+    uint8_t state[KRL_MESSAGE_SIZE];
+    PrepChannelState(k, set, state);
+    EXPECT_EQ(Cycle(kT0 + 26, 0), SentBytes(state)) << "k = " << k;
+  }
+  EXPECT_EQ(SendSwitchTel(1).load(), 0);
+  EXPECT_EQ(SendSwitchTel(2).load(), 0);
+  // nothing pending: the time
+  EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_OFF);
+  // timed by the last channel-state cycle's status: 12:35:26.0 + 3.96 s - 26 cells
+  uint8_t time[KRL_MESSAGE_SIZE];
+  PrepKRLTimeBuf(Local(14, 35, 29), 44, line_.stConfig, SEASON_STATUS_SUMMER, time);
+  EXPECT_EQ(Cycle(kT0 + 40, 0), SentBytes(time));
+  EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_RUN);
+}
+
+TEST_F(KrlLineTest, DriverErrorSwitchesTheLineOffAndOnAgain) {
+  Begin("Line_Season=81\n");
+  Cycle(kT0 + 22, 0);
+  KarulineStep(line_);
+  KarulineStep(line_);
+  SetStatus(26, 0x1, kT0 + 24, 0);  // line 1 short-circuited
+  KarulineStep(line_);              // the status read
+  ASSERT_EQ(line_.eStep, KRL_WAIT);
+  KarulineStep(line_);
+  EXPECT_TRUE(Alarm(12));
+  EXPECT_EQ(LastControl(), (Control{1, 0, 300 / 7}));
+  EXPECT_EQ(sim::GetGpio(board(), 40), 1);  // pulled low for 40 ms, then high again
+  ASSERT_EQ(line_.eStep, KRL_SWITCH_ON);
+  // line 2's error flag is not this line's
+  SetStatus(40, 0x2, kT0 + 26, 0);
+  KarulineStep(line_);
+  EXPECT_EQ(LastControl(), (Control{1, 1, 300 / 7}));
+  Cycle(kT0 + 28, 0);
+  EXPECT_FALSE(Alarm(12));  // cleared by the next good cycle
+}
+
+TEST_F(KrlLineTest, BitNumberNotChangingSwitchesOnAgain) {
+  Begin("Line_Season=81\n");
+  Cycle(kT0 + 22, 0);
+  KarulineStep(line_);
+  KarulineStep(line_);              // the telegram written, cell 26 noted
+  KarulineStep(line_);              // the status read: still cell 26
+  ASSERT_EQ(line_.eStep, KRL_WAIT);
+  const size_t before = Controls();
+  KarulineStep(line_);
+  EXPECT_EQ(Controls(), before + 1);
+  EXPECT_EQ(LastControl(), (Control{1, 1, 300 / 7}));
+  EXPECT_TRUE(Logged("P_Karuline : Bit nbr not changing"));
+}
+
+TEST_F(KrlLineTest, LineOffSendsCommandZero) {
+  ConfigureLines("[LINE_1]\nLine_Type=0\nLine_Mode=0\n");
+  SetORBState(ORB_STATE_CONFIGURED);
+  KarulineStep(line_);
+  KarulineStep(line_);
+  EXPECT_EQ(line_.eStep, KRL_SWITCH_ON);
+  EXPECT_EQ(LastControl()[1], LINE_CMD_OFF);
+  EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_OFF);
+}
+
+TEST_F(KrlLineTest, ChangeBitRestartsFromStartClearingBothAlarms) {
+  Begin("Line_Season=81\n");
+  SetAlarm(stAlarm, 12);
+  SetAlarm(stAlarm, 13);
+  SetAlarm(stAlarm, 14);
+  RaiseConfigChanged(CFG_CHANGED_LINE2);
+  KarulineStep(line_);
+  EXPECT_NE(line_.eStep, LINE_START);  // not this line's bit
+  RaiseConfigChanged(CFG_CHANGED_LINE1);
+  KarulineStep(line_);
+  EXPECT_EQ(line_.eStep, LINE_START);
+  EXPECT_FALSE(Alarm(12));
+  EXPECT_FALSE(Alarm(13));
+  EXPECT_TRUE(Alarm(14));
+  KarulineStep(line_);
+  EXPECT_FALSE(TestConfigChanged(CFG_CHANGED_LINE1));
+  EXPECT_EQ(line_.byClockConfig, KRL_CLOCK_CONFIG_AT_START);
+}
+
+TEST_F(KrlLineTest, FailedStatusReadEndsTheThread) {
+  Begin("Line_Season=81\n");
+  KarulineStep(line_);
+  KarulineStep(line_);
+  ASSERT_EQ(line_.eStep, KRL_STATUS);
+  driver_->failRead = true;
+  KarulineStep(line_);
+  EXPECT_EQ(line_.eStep, LINE_ENDED);
+  EXPECT_TRUE(Logged("P_Karuline : I/O-Error @ KRL_SIGNAL_DEVICE, operation read"));
+}
+
+TEST_F(KrlLineTest, CurrentBudgetOfTwoKRLLines) {
+  ConfigureLines(
+      "[LINE_1]\nLine_Type=0\nLine_Mode=0\nLine_AlarmCurrent=400\n"
+      "[LINE_2]\nLine_Type=0\nLine_Mode=0\nLine_AlarmCurrent=400\n");
+  SetORBState(ORB_STATE_CONFIGURED);
+  KarulineStep(line_);
+  EXPECT_EQ(Word(OFS_LINE1_ALCURRENT), 300);
+  EXPECT_EQ(Byte(OFS_LINE1_CHANGED), 1);
+  EXPECT_TRUE(Logged("P_Karuline : Alarm current too high line 1"));
+  tstKaruline line2(2);
+  KarulineStep(line2);
+  EXPECT_EQ(Word(OFS_LINE2_ALCURRENT), 400);
+  EXPECT_EQ(Byte(OFS_LINE2_CHANGED), 0);
+  EXPECT_FALSE(Logged("P_Karuline : Alarm current too high line 2"));
+}
+
+}  // namespace
