@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "daemon/services/program_file.h"
+#include "daemon/services/program_record.h"
 
 namespace switchtest {
 
@@ -22,22 +23,8 @@ constexpr uint8_t kEvery = PROG_ANY;
 constexpr uint8_t kMonFri = 0x1F;
 constexpr uint8_t kAllWeek = 0x7F;
 
-// One record: ':' n address type data checksum CR LF.
 inline std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-  std::string out;
-  out += ':';
-  out += static_cast<char>(data.size());
-  out += static_cast<char>(address >> 8);
-  out += static_cast<char>(address & 0xFF);
-  out += static_cast<char>(type);
-  uint32_t sum = static_cast<uint32_t>(data.size()) + (address >> 8) + (address & 0xFF) + type;
-  for (uint8_t b : data) {
-    out += static_cast<char>(b);
-    sum += b;
-  }
-  out += static_cast<char>((256 - (sum & 0xFF)) & 0xFF);
-  out += "\r\n";
-  return out;
+  return EncodeProgRecord(type, address, data);
 }
 
 class ProgBuilder {
@@ -62,8 +49,10 @@ class ProgBuilder {
   }
   // A node written as it stands (next index and payload).
   ProgBuilder& RawNode(uint16_t index, uint16_t next, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> node{0, 0, static_cast<uint8_t>(next >> 8), static_cast<uint8_t>(next & 0xFF)};
-    node.insert(node.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> node(4 + payload.size(), 0);
+    node[2] = static_cast<uint8_t>(next >> 8);
+    node[3] = static_cast<uint8_t>(next & 0xFF);
+    for (size_t i = 0; i < payload.size(); ++i) node[4 + i] = payload[i];
     records_.push_back(Record(PROG_REC_NODES, index, node));
     return *this;
   }

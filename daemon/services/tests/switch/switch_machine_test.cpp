@@ -87,6 +87,27 @@ TEST_F(SwitchMachineTest, PulseAtNoon) {
   EXPECT_FALSE(OnAt(noon + 60, 4));
 }
 
+// A value of 62 at 12:00: on for the minute, and 2 seconds carried into
+// 12:01 as a pulse that wins over the program's off; off at 12:02.
+TEST_F(SwitchMachineTest, CarriedSecondsBecomeAPulseOfTheNextMinute) {
+  ProgBuilder b;
+  b.Always(6, 3).Commands(3, {{12, 0, kAllWeek, 62}});
+  Configure();
+  Program(b);
+  Begin(Local(2027, 1, 18, 11, 0));
+  const int64_t noon = Local(2027, 1, 18, 12, 0);
+  Mark(noon - 60);
+  EXPECT_TRUE(CheckChannel(Next().data(), 6));
+  EXPECT_EQ(byNbrSignalFunct.load(), 0);
+  Mark(noon);
+  EXPECT_TRUE(CheckChannel(Next().data(), 6));
+  EXPECT_EQ(byNbrSignalFunct.load(), 1);
+  EXPECT_EQ(astSignalTableNext[0].byChannel.load(), 6);
+  EXPECT_EQ(astSignalTableNext[0].bySeconds.load(), 2);
+  EXPECT_TRUE(OnAt(noon + 60, 6));
+  EXPECT_FALSE(OnAt(noon + 120, 6));
+}
+
 // A locked channel holds the state of "InitChannelState" whatever its
 // program says.
 TEST_F(SwitchMachineTest, LockedChannelHoldsItsState) {
