@@ -1,0 +1,108 @@
+// Impulse clocks behind the control device: single impulses at the device
+// clock's next second mark, catch-up impulses at once, the polarity rule
+// and the shortest impulse that moves the hands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/lines/line_view.h"
+#include "sim/tests/lines/line_fixture.h"
+
+namespace sim {
+namespace {
+
+class ImpulseLineTest : public LineFixture {
+ protected:
+  // A catch-up impulse (4 = polarity 0, 5 = polarity 1) of `length_ms` from now.
+  void CatchUp(int line, int polarity, int64_t length_ms) {
+    Control(line, 4 + polarity);
+    SleepTrue(length_ms * kMs);
+    Control(line, 6);
+  }
+  int32_t Hands(int line, int clock = 0) { return Line(line).hands[clock].half_s / 2; }
+};
+
+TEST_F(ImpulseLineTest, SingleImpulseStartsAtTheDeviceClocksNextSecondMark) {
+  PutClocks(1, LineClockKind::kImpulse, 2);
+  // The device clock reads x.500 at true 250 ms: its next mark is true 750 ms.
+  At(250);
+  Control(1, 3);  // polarity 1: the fresh clocks' last impulse had polarity 0
+  At(700);
+  Control(1, 6);  // ended before its mark: no impulse at all
+  EXPECT_EQ(Hands(1), 0);
+  EXPECT_EQ(Line(1).too_short, 0u);
+
+  At(1250);
+  Control(1, 3);
+  At(1900);  // 150 ms after the device's mark, 100 ms before the true second
+  Control(1, 6);
+  EXPECT_EQ(Hands(1), 60);
+  EXPECT_EQ(Hands(1, 1), 60);
+  EXPECT_EQ(Line(1).impulses, 1u);
+}
+
+TEST_F(ImpulseLineTest, SamePolarityTwiceIsLostAndShortImpulsesMoveNothing) {
+  PutClocks(2, LineClockKind::kImpulse, 3);
+  struct Step {
+    int polarity;
+    int64_t length_ms;
+    int32_t hands_s;  // afterwards
+  } steps[] = {
+      {1, 300, 60},   // moves
+      {1, 300, 60},   // same polarity again: lost
+      {0, 300, 120},  // moves
+      {1, 90, 120},   // too short
+      {1, 100, 180},  // just long enough
+  };
+  for (const Step& step : steps) {
+    CatchUp(2, step.polarity, step.length_ms);
+    SleepTrue(300 * kMs);
+    EXPECT_EQ(Hands(2), step.hands_s) << step.polarity << " " << step.length_ms;
+  }
+  const LineRecord line = Line(2);
+  EXPECT_EQ(line.impulses, 4u);
+  EXPECT_EQ(line.lost, 3u);  // one impulse, three clocks
+  EXPECT_EQ(line.too_short, 1u);
+}
+
+TEST_F(ImpulseLineTest, AClockThatMissedAnImpulseFallsBehindTheOthers) {
+  PutClocks(1, LineClockKind::kImpulse, 3);
+  ASSERT_EQ(SetLineHands(board(), 1, 10 * 3600, 0, -1), 0);
+  ASSERT_EQ(SetLineHands(board(), 1, 10 * 3600, 1, 1), 0);  // clock 2 took a polarity 1 impulse already
+  CatchUp(1, 1, 300);
+  SleepTrue(300 * kMs);
+  CatchUp(1, 0, 300);
+  EXPECT_EQ(Hands(1, 0), 10 * 3600 + 120);
+  EXPECT_EQ(Hands(1, 1), 10 * 3600 + 60);
+  EXPECT_EQ(Hands(1, 2), 10 * 3600 + 120);
+  const std::string text = DescribeLine(1, Line(1), TrueNow());
+  EXPECT_NE(text.find("shows: 10:01:00 (1 clock)\nshows: 10:02:00 (2 clocks)\n"), std::string::npos) << text;
+}
+
+TEST_F(ImpulseLineTest, StepsAndDialCycles) {
+  struct Case {
+    uint16_t step_half_s;
+    uint32_t dial_s;
+    int64_t start_s;
+    int impulses;
+    int32_t hands_s;
+  } cases[] = {
+      {2, 43200, 0, 3, 3},                  // 1 s
+      {15, 43200, 0, 3, 22},                // 7.5 s: 22.5 s
+      {24, 86400, 86400 - 12, 2, 12},       // 12 s round the 24-h dial
+      {120, 43200, 43200 - 60, 1, 0},       // 60 s round the 12-h dial
+      {60, 604800, 604800 - 30, 2, 30},     // 30 s round the 7-day dial
+  };
+  for (const Case& c : cases) {
+    PutClocks(1, LineClockKind::kImpulse, 1, c.step_half_s, c.dial_s);
+    ASSERT_EQ(SetLineHands(board(), 1, c.start_s, 0, -1), 0);
+    for (int i = 0; i < c.impulses; ++i) {
+      CatchUp(1, 1 - i % 2, 200);
+      SleepTrue(200 * kMs);
+    }
+    EXPECT_EQ(Hands(1), c.hands_s) << c.step_half_s << " " << c.dial_s;
+  }
+}
+
+}  // namespace
+}  // namespace sim
