@@ -4,9 +4,13 @@
 // alarm.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "daemon/hw/hw_gpio.h"
+#include "daemon/outputs/karuline_thread.h"
 #include "daemon/outputs/krl_message.h"
 #include "daemon/outputs/krl_tele.h"
 #include "daemon/outputs/tests/krl/krl_fixture.h"
@@ -235,6 +239,78 @@ TEST_F(KrlLineTest, CurrentBudgetOfTwoKRLLines) {
   EXPECT_EQ(Word(OFS_LINE2_ALCURRENT), 400);
   EXPECT_EQ(Byte(OFS_LINE2_CHANGED), 0);
   EXPECT_FALSE(Logged("P_Karuline : Alarm current too high line 2"));
+}
+
+// The message bytes of a telegram as written (line, cells 0-95).
+std::vector<uint8_t> MessageOf(const std::vector<uint8_t>& sent) {
+  std::vector<uint8_t> message(KRL_MESSAGE_SIZE);
+  for (int g = 0; g < 8; ++g) {
+    for (int i = 0; i < 6; ++i) {
+      const int cell = 8 + 7 * g + i;
+      if ((sent[1 + cell / 8] >> (cell % 8) & 1) != 0) message[i] = static_cast<uint8_t>(message[i] | 0x80 >> g);
+    }
+  }
+  return message;
+}
+
+// The six 7-bit values of a world-time message.
+std::vector<int> Unpack(const uint8_t* m) {
+  uint64_t packed = m[0] & 0x3u;
+  for (int i = 1; i < 6; ++i) packed = packed << 8 | m[i];
+  std::vector<int> values;
+  for (int i = 0; i < 6; ++i) values.push_back(static_cast<int>(packed >> (7 * (5 - i)) & 0x7f));
+  return values;
+}
+
+TEST_F(KrlLineTest, WorldTimeAtTheMinuteAndClockConfigurationEveryTenthMinute) {
+  Begin("Line_Season=81\n[KARULINE_1]\nKRL_WorldTime=1\nKRL_TZ_Entry01=81\nKRL_TZ_Entry07=" +
+        std::to_string(EMPTY_SLOT) + "\n");
+  std::vector<std::pair<int64_t, std::vector<uint8_t>>> messages;
+  while (NowSeconds() < kT0 + 320) {
+    const int64_t now = NowSeconds();
+    messages.emplace_back(now, MessageOf(Cycle(now, 0)));
+  }
+  const std::vector<uint8_t> config = {0x00, 0x06, 1, 0, 0x00, 0xFF};
+  int configs = 0;
+  int worlds = 0;
+  for (size_t n = 0; n < messages.size(); ++n) {
+    const int64_t at = messages[n].first;
+    const std::vector<uint8_t>& m = messages[n].second;
+    if (m == config) {
+      ++configs;
+      // five at the start, then at 12:40:00-12:40:01 (sent in the cycle after)
+      if (configs > 5) {
+        EXPECT_EQ((at - kT0) / 60, 5) << "configuration at " << at - kT0;
+      }
+      continue;
+    }
+    if ((m[0] & 0xC4) != 0xC4) continue;
+    // world time: four messages, sent after the minute began, offsets at the next minute
+    const int counter = KRL_WORLD_TIME_TELEGRAMS - (worlds % 4);
+    uint8_t expected[KRL_MESSAGE_SIZE];
+    PrepWorldTimeTele(counter, 81, line_.stConfig.abyKRLTZTable, (at / 60 + 1) * 60, expected);
+    EXPECT_EQ(m, std::vector<uint8_t>(expected, expected + KRL_MESSAGE_SIZE)) << "world time at " << at - kT0;
+    EXPECT_LT(at % 60, 15) << at - kT0;
+    ++worlds;
+  }
+  EXPECT_EQ(configs, 6);
+  EXPECT_EQ(worlds, 4 * 5);  // minutes 12:36 to 12:40
+  // Z0 = -8 quarter hours (own offset +2 h), Z1 = +8; entry 7 (message 1's second) without offset
+  uint8_t first[KRL_MESSAGE_SIZE];
+  PrepWorldTimeTele(4, 81, line_.stConfig.abyKRLTZTable, kT0 + 120, first);
+  EXPECT_EQ(Unpack(first), (std::vector<int>{0x78, 0x08, 0, 0, 0, 0}));
+  uint8_t second[KRL_MESSAGE_SIZE];
+  PrepWorldTimeTele(3, 81, line_.stConfig.abyKRLTZTable, kT0 + 120, second);
+  EXPECT_EQ(Unpack(second), (std::vector<int>{0x78, 0, 0x40, 0, 0, 0}));
+  EXPECT_EQ(second[0] & 0xFC, 0xD4);
+}
+
+TEST_F(KrlLineTest, EndOfTheThreadSwitchesTheLineOff) {
+  ConfigureLines("[LINE_1]\nLine_Type=0\nLine_Mode=1\n");
+  std::atomic<bool> run{false};
+  RunKarulineLoop(2, run);
+  EXPECT_EQ(LastControl()[0], 2);
+  EXPECT_EQ(LastControl()[1], LINE_CMD_OFF);
 }
 
 }  // namespace
