@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::TrimDeviceLogs();
   fuzz::WriteDeviceFile(kFile, data, size);
   if (oProgram.ParseProgFile(kFile) != 0) return 0;
   for (time_t instant : kInstants) {
