@@ -200,6 +200,8 @@ void DeviceSide(SinecDriverTest& test, Device& sinec) {
   ASSERT_TRUE(ParseSinecFrame(frame, sizeof frame, &next));
   EXPECT_EQ(next.utc_ns - time.utc_ns, 2000000000);
   EXPECT_EQ(next.sequence, time.sequence + 1);
+  // The sender counts a frame once it is sent: the peer may have it first.
+  for (int i = 0; i < 500 && test.State().frames_sent < 2; ++i) ::usleep(10000);
   EXPECT_GE(test.State().frames_sent, 2u);
 
   // A frame with the device's own source is dropped, another station's

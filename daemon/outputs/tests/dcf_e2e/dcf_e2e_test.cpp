@@ -30,13 +30,15 @@ constexpr int64_t kSec = sim::kNsPerSec;
 // The outputs are written in the first 70 ms of each second: at ten times
 // the speed 7 ms of the host's time, which a loaded host misses now and
 // then (the FPGA then sends no pulse in the next second). The world runs ten
-// times as fast until the device has its time, then three times as fast
-// (23 ms of the host's time) over the minutes about the event.
+// times as fast until the device has its time, then at the pace of the
+// host's clock (the whole 70 ms) over the minutes about the event.
 constexpr uint32_t kWorldSpeed = 10 * sim::kSpeedUnit;
-constexpr uint32_t kEventSpeed = 3 * sim::kSpeedUnit;
+constexpr uint32_t kEventSpeed = 1 * sim::kSpeedUnit;
 // The slow span begins this long before the event (the minute before the
-// event's minute is coded from its second 58 on).
+// event's minute is coded from its second 58 on) and ends this long after
+// it (the minute after the event has ended, a leap second included).
 constexpr int64_t kSlowBeforeS = 130;
+constexpr int64_t kSlowAfterS = 70;
 // The receiver's first telegram sets the time two to three minutes after the
 // start; the outputs code from the minute after.
 constexpr int64_t kLeadS = 7 * 60;
@@ -133,9 +135,16 @@ class DcfE2ETest : public DaemonTest {
   }
   // The world's UTC (read without the device clock, whose state the daemon
   // changes meanwhile).
-  bool WaitForUtc(int64_t utc_s) {
+  bool WaitForUtc(int64_t utc_s, int limit_seconds = kWaitLimitSeconds) {
     sim::WorldState world(sim::WorldPath(Root()));
-    return WaitUntil([&] { return world.TrueNow() + world.Load().placement_ns >= utc_s * kSec; });
+    return WaitUntil([&] { return world.TrueNow() + world.Load().placement_ns >= utc_s * kSec; }, limit_seconds);
+  }
+  // Lets the world run at the event's speed over the event, until the minute
+  // after it has been sent.
+  void RunSlowlyAcross(int64_t event_s) {
+    ASSERT_NO_FATAL_FAILURE(SlowDownAt(event_s - kSlowBeforeS));
+    const int limit = static_cast<int>((kSlowBeforeS + kSlowAfterS) * sim::kSpeedUnit / kEventSpeed) + kWaitLimitSeconds;
+    ASSERT_TRUE(WaitForUtc(event_s + kSlowAfterS, limit)) << DeviceFile("/var/log/orb.log");
   }
   // Every minute an output's decoding reads is one of `expected` (one line per
   // minute mark from `first_mark` on, a minute apart). A minute may be
@@ -189,8 +198,7 @@ TEST_F(DcfE2ETest, MainOutputAcrossTheChangeToSummerTime) {
   StartWorldBefore(kSummerFrom - kLeadS);
   ASSERT_TRUE(StartDaemon());
   ASSERT_TRUE(WaitForOrbState(kTimeSet)) << DeviceFile("/var/log/orb.log");
-  SlowDownAt(kSummerFrom - kSlowBeforeS);
-  ASSERT_TRUE(WaitForUtc(kSummerFrom + 2 * 60 + 5)) << DeviceFile("/var/log/orb.log");
+  ASSERT_NO_FATAL_FAILURE(RunSlowlyAcross(kSummerFrom));
 
   const int64_t first_mark = kSummerFrom - kLeadS;
   std::vector<std::string> main_lines;
@@ -227,11 +235,13 @@ TEST_F(DcfE2ETest, MainOutputAcrossTheChangeToSummerTime) {
 // of the hour before announce it (A2). Time channel 1 in frequency mode at
 // 1000 Hz: divider 20000.
 //
-// Disabled until a failure seen once on a loaded host is understood: the
-// minute after the leap minute lost its minute mark (its second 59 carried
-// a pulse) on both outputs. It passed on an idle host (run it with
-// --gtest_also_run_disabled_tests; a failure prints the pulses).
-TEST_F(DcfE2ETest, DISABLED_MainOutputAcrossALeapSecond) {
+// The pulse of second 0 after the leap second is written in the leap second,
+// which the device clock shows as second 59 once more after P_Time's step
+// back: within the 70 ms of a tick only if the step comes that soon after the
+// mark. A step later than that leaves second 0 without a pulse, and the
+// receiver cannot read the leap minute's end (seen at three times the speed
+// on a loaded host).
+TEST_F(DcfE2ETest, MainOutputAcrossALeapSecond) {
   MainOutputInCentralEurope();
   SetKey("DCF1_OUT", "DCF_Outmode", "3");
   SetKey("DCF1_OUT", "DCF_Outfrequency", "1000");
@@ -241,8 +251,7 @@ TEST_F(DcfE2ETest, DISABLED_MainOutputAcrossALeapSecond) {
   StartWorldBefore(kLeapDate - kLeadS);
   ASSERT_TRUE(StartDaemon());
   ASSERT_TRUE(WaitForOrbState(kTimeSet)) << DeviceFile("/var/log/orb.log");
-  SlowDownAt(kLeapDate - kSlowBeforeS);
-  ASSERT_TRUE(WaitForUtc(kLeapDate + 2 * 60 + 5)) << DeviceFile("/var/log/orb.log");
+  ASSERT_NO_FATAL_FAILURE(RunSlowlyAcross(kLeapDate));
   EXPECT_TRUE(LogHolds("P_Time: we insert leap second 1")) << DeviceFile("/var/log/orb.log");
 
   const int64_t first_mark = kLeapDate - kLeadS;

@@ -155,15 +155,18 @@ TEST_F(TimekeepingE2ETest, LosesAndRegainsTheSynchronisationWithTheReceiver) {
   ReceiverOutage(330 * kSec);
   ASSERT_TRUE(WaitUntil([&] { return AlarmSet(kAlarmNotSynchronised); }))
       << "alarm 16 not raised\n" << DeviceFile("/var/log/orb.log") << DeviceFile("/ram/trim.log");
-  EXPECT_EQ(AreaByte(OFS_TINFO_STRATUM), 2);
-  EXPECT_EQ(sim::GetGpio(board(), kSynchLED), 0);
-  EXPECT_EQ(OrbState() & kSynchronised, 0u);
+  // The alarm, the LED and the state bit are set one after the other by the
+  // same pass of P_Time, and the stratum is published on its own: a loaded
+  // host can show the alarm before the others.
+  EXPECT_TRUE(WaitUntil([&] { return AreaByte(OFS_TINFO_STRATUM) == 2; })) << int{AreaByte(OFS_TINFO_STRATUM)};
+  EXPECT_TRUE(WaitUntil([&] { return sim::GetGpio(board(), kSynchLED) == 0; })) << "synch LED stays on";
+  EXPECT_TRUE(WaitUntil([&] { return (OrbState() & kSynchronised) == 0; })) << "still synchronised";
 
   // The first telegram after the outage brings the stratum back to 1.
   ASSERT_TRUE(WaitUntil([&] { return !AlarmSet(kAlarmNotSynchronised); }))
       << "alarm 16 not cleared\n" << DeviceFile("/var/log/orb.log") << DeviceFile("/ram/trim.log");
-  EXPECT_EQ(AreaByte(OFS_TINFO_STRATUM), 1);
-  EXPECT_EQ(sim::GetGpio(board(), kSynchLED), 1);
+  EXPECT_TRUE(WaitUntil([&] { return AreaByte(OFS_TINFO_STRATUM) == 1; })) << int{AreaByte(OFS_TINFO_STRATUM)};
+  EXPECT_TRUE(WaitUntil([&] { return sim::GetGpio(board(), kSynchLED) == 1; })) << "synch LED stays off";
   EXPECT_TRUE(WaitForOrbState(kSynchronised));
   EXPECT_TRUE(DeviceFileHolds("/var/log/orberror.log", "Alarm 16 clear:")) << DeviceFile("/var/log/orberror.log");
   ExpectNearUtc("after the outage");
@@ -186,7 +189,11 @@ TEST_P(TimekeepingLeapE2ETest, StepsAtTheLeapSecondAndKeepsTime) {
   SetTimeSetting("leapmode", c.szMode);
   SetTimeSetting("leapdate", c.szDate);
   ScheduleLeap(kLeapDate);
-  StartWorldBefore(kLeapDate - 3 * 60);
+  // Six minutes before: the first time comes a minute or two after the start
+  // and steps whole seconds only; the fraction left (up to half a second,
+  // after the phase at which the device clock started) the discipline takes
+  // out within a few minutes.
+  StartWorldBefore(kLeapDate - 6 * 60);
   ASSERT_TRUE(StartDaemon());
   ASSERT_TRUE(WaitForOrbState(kTimeSet)) << DeviceFile("/var/log/orb.log");
   ASSERT_TRUE(WaitForUtc(kLeapDate - 10));

@@ -39,6 +39,10 @@ constexpr int kBackupLimitSeconds = 240;
 // RMS of jitter); B follows A within the delays of NTP in a world twenty
 // times as fast.
 constexpr int64_t kNearUtcNs = 20 * kMs;
+// The first time from ntpdate is one exchange: half the difference of the
+// host's delays on the way there and back, times twenty, goes into it (a
+// loaded host has put 40 ms there). It must still be A's time.
+constexpr int64_t kFirstTimeNs = 100 * kMs;
 
 class NtpPairE2ETest : public NtpE2ETest {
  protected:
@@ -136,7 +140,7 @@ TEST_F(NtpPairE2ETest, TakesTheFirstTimeFromNtpWhenTheReceiverGivesNone) {
 
   EXPECT_TRUE(WaitUntil([&] { return (b_->OrbState() & (kNTPBackup | kTimeSet)) == (kNTPBackup | kTimeSet); }))
       << BothLogs();
-  EXPECT_LE(std::llabs(b_->ClockOffset()), kNearUtcNs) << BothLogs();
+  EXPECT_LE(std::llabs(b_->ClockOffset()), kFirstTimeNs) << BothLogs();
   EXPECT_EQ(b_->LogCount("P_Time: First time NTP as backup"), 1) << BothLogs();
 }
 
