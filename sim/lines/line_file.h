@@ -19,6 +19,7 @@ struct LinesFile {
   uint32_t status_line;  // the KRL line of the last telegram write (0: none yet)
   LineRecord lines[kClockLines];
 };
+static_assert(sizeof(LinesFile) == 8 + kClockLines * sizeof(LineRecord), "fixed layout");
 
 // Holds the file's lock for its lifetime; a fresh file is laid out zeroed.
 class HeldLines {

@@ -103,7 +103,7 @@ struct LineRecord {
   uint64_t pulse_total;
   LinePulse pulses[kDcfLinePulses];
 };
-static_assert(sizeof(LineRecord) % 8 == 0, "fixed layout");
+static_assert(sizeof(LineRecord) == 4576, "fixed layout");
 
 constexpr int64_t kKrlCellNs = 20000000;
 constexpr int64_t kKrlCycleNs = kKrlCells * kKrlCellNs;  // 1.98 s
