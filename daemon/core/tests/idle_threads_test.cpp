@@ -34,6 +34,9 @@ TEST_F(IdleThreadsTest, EveryIdleRowKeepsTheThreadContract) {
     // P_SINEC needs its driver; its contract is tested with it
     // (daemon/outputs/tests/sinec).
     if (row == THREAD_SINEC) continue;
+    // The clock lines need the Shared data area and their driver; their
+    // contract is tested with them (daemon/outputs/tests/krl).
+    if (row == THREAD_KARULINE1 || row == THREAD_KARULINE2) continue;
     SCOPED_TRACE(astThreadTable[row].szName);
     std::atomic<int>& counter = *astThreadTable[row].pnWatchdog;
     pthread_t thread;

@@ -5,7 +5,7 @@
 // a Shared data area of the test's own, the central European season in
 // CET_SLOT and none in EMPTY_SLOT (dcf_fixture.h), supplies above 21 V, and
 // a virtual time in which the test thread steps the line's state machine:
-// every wait of a step passes at once.
+// every wait of a step passes at once (unless a test runs real threads).
 #pragma once
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,9 @@ using Control = std::array<uint8_t, 3>;
 using Telegram = std::vector<uint8_t>;
 
 // What the stand-in driver was given and what its status read returns.
+// Guarded by `mutex` where a line thread runs beside the test.
 struct DriverLog {
+  std::mutex mutex;
   std::vector<Control> controls;
   std::vector<Telegram> telegrams;
   uint8_t status[10] = {};
@@ -60,6 +63,7 @@ class FakeControl : public sim::Device {
   ssize_t Write(const void* buf, size_t n) override {
     if (n != 3) return -1;
     const uint8_t* b = static_cast<const uint8_t*>(buf);
+    std::lock_guard<std::mutex> lock(log_->mutex);
     log_->controls.push_back({b[0], b[1], b[2]});
     return 0;
   }
@@ -73,10 +77,12 @@ class FakeSignal : public sim::Device {
   explicit FakeSignal(std::shared_ptr<DriverLog> log) : log_(std::move(log)) {}
   ssize_t Write(const void* buf, size_t n) override {
     const uint8_t* b = static_cast<const uint8_t*>(buf);
+    std::lock_guard<std::mutex> lock(log_->mutex);
     log_->telegrams.emplace_back(b, b + n);
     return static_cast<ssize_t>(n);
   }
   ssize_t Read(void* buf, size_t n) override {
+    std::lock_guard<std::mutex> lock(log_->mutex);
     if (log_->failRead || n < sizeof log_->status) return -1;
     std::memcpy(buf, log_->status, sizeof log_->status);
     return static_cast<ssize_t>(sizeof log_->status);
@@ -102,8 +108,10 @@ class KrlTest : public dcftest::DCFTest {
     stPowerValues.fU1.store(24000.0f);
     stPowerValues.fU2.store(24000.0f);
     ResetSwitching();
-    time_ = std::make_unique<sim::VirtualTime>(sim::TrueNow(), 1);
-    part_ = std::make_unique<sim::VirtualThread>(0);
+    if (!realTime_) {
+      time_ = std::make_unique<sim::VirtualTime>(sim::TrueNow(), 1);
+      part_ = std::make_unique<sim::VirtualThread>(0);
+    }
   }
   void TearDown() override {
     part_.reset();
@@ -148,8 +156,14 @@ class KrlTest : public dcftest::DCFTest {
       status[6 + i] = static_cast<uint8_t>(micros >> (8 * i));
     }
   }
-  Control LastControl() const { return driver_->controls.empty() ? Control{} : driver_->controls.back(); }
-  size_t Controls() const { return driver_->controls.size(); }
+  Control LastControl() const {
+    std::lock_guard<std::mutex> lock(driver_->mutex);
+    return driver_->controls.empty() ? Control{} : driver_->controls.back();
+  }
+  size_t Controls() const {
+    std::lock_guard<std::mutex> lock(driver_->mutex);
+    return driver_->controls.size();
+  }
   Telegram LastTelegram() const { return driver_->telegrams.empty() ? Telegram{} : driver_->telegrams.back(); }
 
   // Steps the line until `done` holds; false after `limit` steps.
@@ -177,6 +191,8 @@ class KrlTest : public dcftest::DCFTest {
   }
 
   std::shared_ptr<DriverLog> driver_ = std::make_shared<DriverLog>();
+  // Set before SetUp by a test whose threads run in the host's time.
+  bool realTime_ = false;
 
  private:
   shmtest::IpcKeys keys_;
