@@ -8,6 +8,7 @@
 #include "sim/board/shared_mapping.h"
 #include "sim/clock/clock_state.h"
 #include "sim/clock/device_instant.h"
+#include "sim/lines/line_driver.h"
 #include "sim/world/world_state.h"
 
 namespace sim {
@@ -187,6 +188,7 @@ void EmitFpgaMarksThen(const Board& board, int64_t now, const std::function<void
   HeldRecord record(board);
   if (record.file() != nullptr) CatchUp(board, record.file(), now);
   change();
+  FollowDeviceClock(board, now);  // the clock lines' pulses waiting for a mark
 }
 
 void EmitFpgaMarks(const Board& board) {

@@ -45,10 +45,18 @@ int64_t DeviceNsAt(const Board& board, int64_t true_ns) {
   return device + placement;
 }
 
-// The true instant of the device clock's next second mark after `now`.
-int64_t NextSecondMark(const Board& board, int64_t now) {
+// The device second of the device clock's next second mark after `now`.
+int64_t NextMarkSecond(const Board& board, int64_t now) {
+  return FloorDiv(DeviceNsAt(board, now), kNsPerSec) + 1;
+}
+
+// The true instant of the mark of device second `second` on the clock as it
+// runs at `now`; a mark the clock has passed already (a step forward jumped
+// over it) is replaced by the next one.
+int64_t MarkInstant(const Board& board, int64_t now, int64_t second) {
   const int64_t device = DeviceNsAt(board, now);
-  return now + (FloorDiv(device, kNsPerSec) + 1) * kNsPerSec - device;
+  const int64_t mark = second * kNsPerSec > device ? second * kNsPerSec : (FloorDiv(device, kNsPerSec) + 1) * kNsPerSec;
+  return now + (mark - device);
 }
 
 bool Receives(const LineRecord& line) {
@@ -73,9 +81,11 @@ void EndPulse(LineRecord& line, int64_t now) {
   }
 }
 
-void StartPulse(LineRecord& line, int64_t at, int polarity, uint8_t parameter) {
+// Starts a pulse at the mark of device second `mark_s`, or now for 0.
+void StartPulse(const Board& board, LineRecord& line, int64_t now, int64_t mark_s, int polarity, uint8_t parameter) {
   line.drive = static_cast<uint8_t>(LineDrive::kPulse);
-  line.pulse_start_ns = at;
+  line.pulse_mark_s = mark_s;
+  line.pulse_start_ns = mark_s == 0 ? now : MarkInstant(board, now, mark_s);
   line.pulse_polarity = static_cast<uint8_t>(polarity);
   line.limit_param = parameter;
 }
@@ -107,14 +117,14 @@ int Apply(const Board& board, LineRecord& line, uint8_t command, uint8_t paramet
     case kDcfStart:
       EndPulse(line, now);
       StopKrl(line);
-      StartPulse(line, NextSecondMark(board, now), command == kMarkStart1 ? 1 : 0, parameter);
+      StartPulse(board, line, now, NextMarkSecond(board, now), command == kMarkStart1 ? 1 : 0, parameter);
       return 0;
     case kNowStart0:
     case kNowStart1:
       EndPulse(line, now);
       if (dcf_clocks) return 0;
       StopKrl(line);
-      StartPulse(line, now, command - kNowStart0, parameter);
+      StartPulse(board, line, now, 0, command - kNowStart0, parameter);
       return 0;
     case kEnd:
       EndPulse(line, now);
@@ -180,6 +190,17 @@ void AdvanceLine(LineRecord& line, int64_t now) {
     }
   }
   AdvanceKrlClocks(line, now);
+}
+
+void FollowDeviceClock(const Board& board, int64_t now) {
+  HeldLines lines(board, false);
+  if (!lines.ok()) return;  // no line was used yet
+  for (int n = 1; n <= kClockLines; ++n) {
+    LineRecord& line = lines.line(n);
+    if (static_cast<LineDrive>(line.drive) != LineDrive::kPulse || line.pulse_mark_s == 0) continue;
+    if (line.pulse_start_ns <= now) continue;  // started already
+    line.pulse_start_ns = MarkInstant(board, now, line.pulse_mark_s);
+  }
 }
 
 int ControlLine(const Board& board, const uint8_t (&message)[kLineControlSize]) {

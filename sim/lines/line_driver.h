@@ -35,8 +35,10 @@
 // bytes 2-9 the device time of the read (seconds, microseconds; 32-bit
 // each, least significant byte first).
 //
-// The second mark of a start command is fixed when the command arrives
-// (the device clock's next whole second then). Nothing runs in the
+// The second mark of a start command is the device clock's next whole
+// second when the command arrives; a change of the device clock before that
+// mark moves the mark's instant with it (a mark a step forward jumps over
+// is replaced by the next one). Nothing runs in the
 // background: every access (a write, a read, orbsim line) first brings the
 // line up to the instant of the access under the lock of the state file
 // (line_file.h): the telegrams whose cycles have ended are taken, coming
@@ -65,6 +67,11 @@ int ReadLineStatus(const Board& board, uint8_t (&status)[kLineStatusSize]);
 // Brings a line up to `now` (true time): telegrams whose cycle has ended
 // are taken by the clocks, coming channel sets take over.
 void AdvanceLine(LineRecord& line, int64_t now);
+
+// The device clock changed at `now` (true time): pulses waiting for their
+// second mark follow the clock as it runs now. Called after every change of
+// the device clock (EmitFpgaMarksThen).
+void FollowDeviceClock(const Board& board, int64_t now);
 
 std::unique_ptr<Device> OpenLineControlDevice(const Board& board);
 std::unique_ptr<Device> OpenLineSignalDevice(const Board& board);

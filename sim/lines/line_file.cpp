@@ -6,7 +6,7 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kMagic = 0x4C494E31;  // "LIN1"
+constexpr uint32_t kMagic = 0x4C494E32;  // "LIN2"
 constexpr size_t kLockSlot = 0;
 
 // The file lock excludes other processes; this lock the threads of this one
@@ -18,9 +18,9 @@ std::mutex& ProcessLock() {
 
 }  // namespace
 
-HeldLines::HeldLines(const Board& board) {
+HeldLines::HeldLines(const Board& board, bool create) {
   ProcessLock().lock();
-  mapping_ = SharedMapping::Open(board.StatePath(kLinesFile), sizeof(LinesFile), 1, true);
+  mapping_ = SharedMapping::Open(board.StatePath(kLinesFile), sizeof(LinesFile), 1, create);
   if (!mapping_) return;
   mapping_->Lock(kLockSlot);
   file_ = static_cast<LinesFile*>(mapping_->data());

@@ -22,9 +22,10 @@ struct LinesFile {
 static_assert(sizeof(LinesFile) == 8 + kClockLines * sizeof(LineRecord), "fixed layout");
 
 // Holds the file's lock for its lifetime; a fresh file is laid out zeroed.
+// Without `create` a missing file stays missing (and ok() is false).
 class HeldLines {
  public:
-  explicit HeldLines(const Board& board);
+  explicit HeldLines(const Board& board, bool create = true);
   ~HeldLines();
   HeldLines(const HeldLines&) = delete;
   HeldLines& operator=(const HeldLines&) = delete;

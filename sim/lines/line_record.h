@@ -73,6 +73,7 @@ struct LineRecord {
   uint8_t reserved1[5];
   int64_t krl_on_ns;       // switch-on instant: cycle 0 begins
   int64_t pulse_start_ns;  // start of the impulse or DCF pulse (may lie ahead)
+  int64_t pulse_mark_s;    // the device second whose mark starts it (0: started at once)
   QueuedTelegram queue[2];
 
   // KRL clocks: what they show and what they took.
@@ -103,7 +104,7 @@ struct LineRecord {
   uint64_t pulse_total;
   LinePulse pulses[kDcfLinePulses];
 };
-static_assert(sizeof(LineRecord) == 4576, "fixed layout");
+static_assert(sizeof(LineRecord) == 4584, "fixed layout");
 
 constexpr int64_t kKrlCellNs = 20000000;
 constexpr int64_t kKrlCycleNs = kKrlCells * kKrlCellNs;  // 1.98 s

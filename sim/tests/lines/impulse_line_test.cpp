@@ -41,6 +41,32 @@ TEST_F(ImpulseLineTest, SingleImpulseStartsAtTheDeviceClocksNextSecondMark) {
   EXPECT_EQ(Line(1).impulses, 1u);
 }
 
+TEST_F(ImpulseLineTest, TheSecondMarkFollowsAStepOfTheDeviceClock) {
+  PutClocks(1, LineClockKind::kImpulse, 1);
+  At(250);
+  Control(1, 3);  // the mark of the device's next second: true 750 ms as the clock runs now
+  At(300);
+  ASSERT_EQ(SimClock(board()).Step(400 * kMs), 0);  // device 0.950: the mark comes at true 350 ms
+  At(500);
+  Control(1, 6);
+  EXPECT_EQ(Hands(1), 60);
+
+  At(1250);
+  Control(1, 2);  // device 1.900: mark at true 1350 ms
+  At(1300);
+  ASSERT_EQ(SimClock(board()).Step(-600 * kMs), 0);  // device 1.350: now at true 1950 ms
+  At(1900);
+  Control(1, 6);  // before the mark: cancelled
+  EXPECT_EQ(Hands(1), 60);
+  At(2250);
+  Control(1, 2);  // device 2.300: mark at true 2950 ms
+  At(3000);
+  ASSERT_EQ(SimClock(board()).Step(2000 * kMs), 0);  // after the start: the impulse runs on
+  At(3100);
+  Control(1, 6);
+  EXPECT_EQ(Hands(1), 120);
+}
+
 TEST_F(ImpulseLineTest, SamePolarityTwiceIsLostAndShortImpulsesMoveNothing) {
   PutClocks(2, LineClockKind::kImpulse, 3);
   struct Step {
