@@ -55,7 +55,7 @@ void SwitchNow(tstSwitchMachine& m, int channel, bool on) {
   }
   ShareNextSet(m);
   RemoveSignals(m, channel);
-  if (channel >= 1 && channel <= SWITCH_CHANNEL_COUNT) m.abyCarry[channel - 1] = on ? CHANNEL_CMD_ON : CHANNEL_CMD_OFF;
+  m.abyCarry[channel - 1] = on ? CHANNEL_CMD_ON : CHANNEL_CMD_OFF;
   const uint8_t command = on ? SWITCH_CMD_ON : SWITCH_CMD_OFF;
   FillSwitchCMD(&stSwitchCmdFifo1, static_cast<uint8_t>(channel), command);
   FillSwitchCMD(&stSwitchCmdFifo2, static_cast<uint8_t>(channel), command);
@@ -138,6 +138,8 @@ void ApplyChannelValue(tstSwitchMachine& m, int channel, uint8_t value) {
 }
 
 bool ExecuteManualCommand(tstSwitchMachine& m, uint8_t command, int channel) {
+  // A channel that does not exist: done, nothing to switch.
+  if (channel < 1 || channel > SWITCH_CHANNEL_COUNT) return command >= SWITCH_MANUAL_ON && command <= SWITCH_MANUAL_UNLOCK;
   uint8_t* locks = m.stConfig.abyLockState;
   uint8_t* held = m.stConfig.abyInitChannelState;
   switch (command) {

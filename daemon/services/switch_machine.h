@@ -75,7 +75,9 @@ uint8_t CombineInput(uint8_t combination, bool active, uint8_t value);
 void ApplyChannelValue(tstSwitchMachine& m, int channel, uint8_t value);
 
 // Executes a manual command for channel c: false when it is not executed
-// (on or off for a locked channel), and it stays pending.
+// (on or off for a locked channel, an unknown command), and it stays
+// pending. A command 1-5 for a channel outside 1-64 does nothing and counts
+// as executed.
 bool ExecuteManualCommand(tstSwitchMachine& m, uint8_t command, int channel);
 // The alarm input changed to `active`: the channel of the input follows at
 // once (combination 0, not locked).

@@ -181,6 +181,11 @@ TEST_F(SwitchMachineTest, ManualOnAndOff) {
   EXPECT_EQ(Drain(&stSwitchCmdFifo1), off);
   EXPECT_EQ(Drain(&stSwitchCmdFifo2), off);
   EXPECT_TRUE(OnAt(Local(2027, 1, 18, 9, 6), 3));
+  // A channel that does not exist: the command is taken, nothing switched.
+  for (uint8_t channel : {0, 65}) {
+    ASSERT_TRUE(Command(SWITCH_MANUAL_ON, channel)) << int(channel);
+    EXPECT_TRUE(Drain(&stSwitchCmdFifo1).empty()) << int(channel);
+  }
 }
 
 // Lock on and lock off store both sets in the file and publish the locks;
