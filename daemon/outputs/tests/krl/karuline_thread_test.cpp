@@ -41,9 +41,9 @@ TEST_F(KarulineThreadTest, StartRunsTheLineAndStopSwitchesItOff) {
   // the line is off: command 0 every 500 ms
   EXPECT_TRUE(WaitFor([&] { return Controls() >= 2; }));
   EXPECT_TRUE(WaitFor([] { return nP_Karuline2_WD.load() == 0; }));
-  EXPECT_EQ(Byte(OFS_LINFO2_STATE), LINE_STATE_OFF);
   EXPECT_EQ(StopKarulinex(2), 1);
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  EXPECT_EQ(Byte(OFS_LINFO2_STATE), LINE_STATE_OFF);
   EXPECT_EQ(StopKarulinex(2), 0);
   EXPECT_EQ(LastControl(), (Control{2, LINE_CMD_OFF, 0}));
   uint8_t other = 3;
