@@ -98,7 +98,11 @@ void DaemonProcess::SetEnv(const std::string& name, const std::string& value) {
 }
 
 bool DaemonProcess::Start(const std::vector<std::string>& args) {
-  if (pid_ != 0) return false;
+  if (pid_ != 0 && !ended_) return false;
+  // A run that has ended may be followed by another.
+  pid_ = 0;
+  ended_ = false;
+  status_ = -1;
   out_path_ = TempFile("out");
   err_path_ = TempFile("err");
   if (out_path_.empty() || err_path_.empty()) return false;
@@ -230,6 +234,14 @@ void DaemonTest::TearDown() {
 }
 
 bool DaemonTest::StartDaemon(const std::vector<std::string>& args) { return daemon_.Start(args); }
+
+bool DaemonTest::StopDaemon() {
+  daemon_.Signal(SIGTERM);
+  const bool stopped = daemon_.WaitExit() == 0;
+  // The next run makes a Shared data area of its own.
+  area_.reset();
+  return stopped;
+}
 
 std::string DaemonTest::DeviceFile(const std::string& device_path) const {
   return ReadHostFile(HostPath(device_path));

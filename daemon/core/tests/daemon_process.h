@@ -47,7 +47,7 @@ class DaemonProcess {
   void JoinNamespacesOf(pid_t holder) { holder_ = holder; }
   // Starts the program with the arguments (argv[0] is added) and standard
   // output and error each into a file of their own. False when it cannot be
-  // started.
+  // started or the run before has not ended.
   bool Start(const std::vector<std::string>& args = {});
 
   pid_t Pid() const { return pid_; }
@@ -87,8 +87,11 @@ class DaemonTest : public sim::SimRootTest {
   void TearDown() override;
 
   DaemonProcess& daemon() { return daemon_; }
-  // Starts the daemon in console mode (or with the given arguments).
+  // Starts the daemon in console mode (or with the given arguments); again
+  // after StopDaemon.
   bool StartDaemon(const std::vector<std::string>& args = {});
+  // SIGTERM: true when the daemon then ended with status 0.
+  bool StopDaemon();
 
   // Whole content of a file of the device ("" when missing).
   std::string DeviceFile(const std::string& device_path) const;

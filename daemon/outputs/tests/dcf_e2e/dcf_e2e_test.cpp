@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "daemon/core/tests/conf_edit.h"
 #include "daemon/core/tests/daemon_process.h"
 #include "daemon/core/tests/orbsim_run.h"
 #include "sim/clock/sim_clock.h"
@@ -91,23 +91,7 @@ class DcfE2ETest : public DaemonTest {
   // Sets a key of a section of the configuration file (added when missing).
   void SetKey(const std::string& section, const std::string& key, const std::string& value) {
     std::string conf = DeviceFile("/etc/orb7710.conf");
-    std::string lower = conf;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string wanted_section = "[" + section + "]";
-    std::string wanted_key = "\n" + key + "=";
-    for (std::string* s : {&wanted_section, &wanted_key}) {
-      for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    const size_t start = lower.find(wanted_section);
-    ASSERT_NE(start, std::string::npos) << section;
-    const size_t next_section = lower.find("\n[", start + 1);
-    const size_t at = lower.find(wanted_key, start);
-    if (at == std::string::npos || at > next_section) {
-      conf.insert(start + wanted_section.size(), "\n" + key + "=" + value);
-    } else {
-      const size_t end = conf.find('\n', at + 1);
-      conf.replace(at + 1, end - at - 1, key + "=" + value);
-    }
+    ASSERT_TRUE(SetConfKey(conf, section, key, value)) << section;
     WriteFile("/etc/orb7710.conf", conf);
   }
   // The main output on with the Central European time-zone entry.
