@@ -1,7 +1,7 @@
 // The line threads' state machines driving the simulated board's line
 // driver with slave clocks on it (sim/lines): KRL clocks take the time and
 // the clocks' configuration, impulse clocks showing 10:00 at 10:05 are
-// caught up and then follow the minutes.
+// caught up and then follow the minutes, DCF clocks read the local time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "install/install_data.h"
 #include "platform/commands.h"
 #include "sim/clock/clock_state.h"
+#include "sim/lines/dcf_line_clocks.h"
 #include "sim/lines/line_setup.h"
 
 namespace {
@@ -96,6 +97,27 @@ TEST_F(LinesTest, ImpulseClocksCaughtUpThenFollowingTheMinutes) {
   EXPECT_EQ(record.too_short, 0u);
   EXPECT_EQ(record.impulses, 7u);
   EXPECT_EQ(GetLineTime(1), Utc(2026, 7, 7, 10, 7, 0));
+  EXPECT_FALSE(Alarm(12));
+}
+
+TEST_F(LinesTest, DCFClocksReadTheLocalTime) {
+  sim::LineClocks clocks;
+  clocks.kind = sim::LineClockKind::kDcf;
+  clocks.count = 2;
+  ASSERT_EQ(sim::SetLineClocks(board(), 1, clocks), 0);
+  ConfigureLines("[LINE_1]\nLine_Type=2\nLine_Mode=1\nLine_Season=81\nLine_AlarmCurrent=300\n"
+                 "[IMP_LINE_1]\nIMP_ClockFunktion=1\n");
+  SetDeviceTime(Utc(2026, 7, 7, 12, 35, 50));
+  SetORBState(ORB_STATE_CONFIGURED | ORB_STATE_TIME_SET);
+  tstKaruline line(1);
+  StepUntilDevice(line, Utc(2026, 7, 7, 12, 39, 10));
+  int64_t now = 0;
+  const sim::LineRecord record = Line(&now);
+  EXPECT_GE(sim::DecodeLineMinutes(record).size(), 2u);
+  int64_t shown = 0;
+  ASSERT_TRUE(sim::DcfShownNs(record, now, &shown));
+  const int64_t local = DeviceNs() + 2 * 3600 * kNs;
+  EXPECT_LT(std::abs(shown - local), 300000000) << "shown " << shown << " local " << local;
   EXPECT_FALSE(Alarm(12));
 }
 
