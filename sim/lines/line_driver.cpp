@@ -27,6 +27,9 @@ enum Command : uint8_t {
 };
 
 constexpr int64_t kNsPerUs = 1000;
+// A single impulse commanded this soon after a second mark belongs to that
+// mark: the daemon takes the second as begun and times the impulse from now.
+constexpr int64_t kMarkLateNs = 70000000;
 
 int Fail(int error) {
   errno = error;
@@ -48,6 +51,14 @@ int64_t DeviceNsAt(const Board& board, int64_t true_ns) {
 // The device second of the device clock's next second mark after `now`.
 int64_t NextMarkSecond(const Board& board, int64_t now) {
   return FloorDiv(DeviceNsAt(board, now), kNsPerSec) + 1;
+}
+
+// The mark of a single impulse commanded at `now`: 0 (at once) within the
+// first kMarkLateNs of a device second, else the next second mark.
+int64_t ImpulseMarkSecond(const Board& board, int64_t now) {
+  const int64_t device = DeviceNsAt(board, now);
+  const int64_t second = FloorDiv(device, kNsPerSec);
+  return device - second * kNsPerSec < kMarkLateNs ? 0 : second + 1;
 }
 
 // The true instant of the mark of device second `second` on the clock as it
@@ -114,11 +125,14 @@ int Apply(const Board& board, LineRecord& line, uint8_t command, uint8_t paramet
       return 0;
     case kMarkStart0:
     case kMarkStart1:
-    case kDcfStart:
+    case kDcfStart: {
       EndPulse(line, now);
       StopKrl(line);
-      StartPulse(board, line, now, NextMarkSecond(board, now), command == kMarkStart1 ? 1 : 0, parameter);
+      const bool impulse = command != kDcfStart && !dcf_clocks;
+      const int64_t mark = impulse ? ImpulseMarkSecond(board, now) : NextMarkSecond(board, now);
+      StartPulse(board, line, now, mark, command == kMarkStart1 ? 1 : 0, parameter);
       return 0;
+    }
     case kNowStart0:
     case kNowStart1:
       EndPulse(line, now);

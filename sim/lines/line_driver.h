@@ -8,11 +8,17 @@
 //                 from that instant when the line was on); parameter = the
 //                 current limit / 7 mA. 0 = off.
 //   Impulse line: 2 and 3 start an impulse of polarity 0 and 1 at the next
-//                 second mark of the device clock; 4 and 5 start a catch-up
-//                 impulse of polarity 0 and 1 at once; 6 ends the impulse.
+//                 second mark of the device clock, or at once when they
+//                 come within the first 70 ms after a mark (the impulse of
+//                 that mark: the daemon takes that second as begun and
+//                 times the impulse from its command); 4 and 5 start a
+//                 catch-up impulse of polarity 0 and 1 at once; 6 ends the
+//                 impulse.
 //                 The parameter of 2-5 is the current limit / 10 mA.
 //   DCF line:     7, 2 and 3 start the second's pulse at the next second
-//                 mark; 4, 5 and 6 end it.
+//                 mark, also within the first 70 ms after a mark (the DCF
+//                 loop sends its start half a second before it waits for
+//                 the second); 4, 5 and 6 end it.
 // Commands 4 and 5 end a pulse on a line whose clocks are DCF clocks and
 // start a catch-up impulse on any other. A start command ends a pulse still
 // running; 0 and 1 end it as well. An end command before the second mark of

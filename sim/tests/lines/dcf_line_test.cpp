@@ -50,6 +50,25 @@ TEST_F(DcfLineTest, ClocksReadTheMinuteFromThePulses) {
   EXPECT_NE(text.find("minutes: 1 read, last 2026-07-07 14:02 CEST"), std::string::npos) << text;
 }
 
+// The DCF loop sends a start 500 ms before it waits for the second: a start
+// just after a mark is meant for the next one (unlike a single impulse).
+TEST_F(DcfLineTest, AStartJustAfterAMarkWaitsForTheNextMark) {
+  PutClocks(1, LineClockKind::kDcf, 1);
+  const int kStart[] = {7, 2, 3};
+  const int kEnd[] = {6, 4, 5};
+  int64_t mark = 2750;
+  for (int turn = 0; turn < 3; ++turn, mark += 2000) {
+    At(mark - 1000 + 30);  // 30 ms after the device's mark before
+    Control(1, kStart[turn]);
+    At(mark + 95);
+    Control(1, kEnd[turn]);
+    const LineRecord line = Line(1);
+    ASSERT_EQ(line.pulse_total, static_cast<uint64_t>(turn + 1)) << turn;
+    EXPECT_EQ(line.pulses[turn].start_ns, kLineStart + mark * kMs) << turn;
+    EXPECT_EQ(line.pulses[turn].length_ms, 95) << turn;
+  }
+}
+
 TEST_F(DcfLineTest, PulsesOfAnOpenLineDoNotReachTheClocks) {
   PutClocks(1, LineClockKind::kDcf, 1);
   ASSERT_EQ(SetLineWiring(board(), 1, LineWiring::kOpen), 0);

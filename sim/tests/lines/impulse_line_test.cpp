@@ -41,6 +41,34 @@ TEST_F(ImpulseLineTest, SingleImpulseStartsAtTheDeviceClocksNextSecondMark) {
   EXPECT_EQ(Line(1).impulses, 1u);
 }
 
+// The daemon sends a single impulse and then waits for the second to have
+// begun, taking the first 70 ms after a mark as begun already; it ends the
+// impulse 295 ms later. Whatever the phase of the start command (a catch-up
+// burst ends at any phase), the driver must have started the impulse by
+// then, or the clocks miss it and lose the next one of the other polarity.
+TEST_F(ImpulseLineTest, ASingleImpulseAgreesWithTheDaemonsWaitForTheSecond) {
+  const int64_t phases_ms[] = {0, 30, 69, 70, 300, 949, 999};  // of the device clock at the start command
+  int64_t second_ms = 10000;
+  for (const int64_t phase : phases_ms) {
+    PutClocks(1, LineClockKind::kImpulse, 3);
+    ASSERT_EQ(SetLineHands(board(), 1, 10 * 3600, 0, -1), 0);
+    const LineRecord before = Line(1);
+    At(second_ms + phase - kDeviceAhead / kMs);
+    Control(1, 3);
+    if (phase >= 70) At(second_ms + 1000 + 1 - kDeviceAhead / kMs);  // the daemon waits for the next mark
+    SleepTrue(295 * kMs);
+    Control(1, 6);
+    SleepTrue(300 * kMs);
+    CatchUp(1, 0, 295);  // the next impulse, of the other polarity
+    const LineRecord after = Line(1);
+    EXPECT_EQ(after.impulses - before.impulses, 2u) << phase;
+    EXPECT_EQ(after.lost - before.lost, 0u) << phase;
+    EXPECT_EQ(after.too_short - before.too_short, 0u) << phase;
+    EXPECT_EQ(Hands(1), 10 * 3600 + 120) << phase;
+    second_ms += 10000;
+  }
+}
+
 TEST_F(ImpulseLineTest, TheSecondMarkFollowsAStepOfTheDeviceClock) {
   PutClocks(1, LineClockKind::kImpulse, 1);
   At(250);
