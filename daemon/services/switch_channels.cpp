@@ -6,6 +6,7 @@
 #include "daemon/services/switch_machine.h"
 #include "shared_data/config_data.h"
 #include "shared_data/data_offsets.h"
+#include "src/orblog/orb_log.h"
 
 namespace {
 
@@ -62,8 +63,11 @@ void SwitchNow(tstSwitchMachine& m, int channel, bool on) {
   PublishChannelSet(OFS_SWITCH_STATE, m.abyState);
 }
 
+// A lock that cannot be stored holds until the next start only: say so.
 void StoreLocks(tstSwitchMachine& m) {
-  StoreLockState(&m.stConfig);
+  if (StoreLockState(&m.stConfig) != CfgSave::Stored) {
+    PrintLogMsg(LOG_TYPE_ERROR, "P_Switch : LockState not stored");
+  }
   PublishChannelSet(OFS_SWITCH_LOCK_STATE, m.stConfig.abyLockState);
 }
 

@@ -227,6 +227,20 @@ TEST_F(SwitchMachineTest, LocksAndPendingCommands) {
   EXPECT_TRUE(CheckChannel(Published(OFS_SWITCH_STATE).data(), 9));
 }
 
+// A lock the configuration file cannot take (the file's place is taken by a
+// folder, so the new file cannot replace it) holds, and the log says it was
+// not stored.
+TEST_F(SwitchMachineTest, LockThatCannotBeStoredIsLogged) {
+  Start();
+  Mark(Local(2027, 1, 18, 9, 0));
+  ASSERT_EQ(std::remove(HostPath(ORB_CONFIG_FILE).c_str()), 0);
+  ASSERT_EQ(::mkdir(HostPath(ORB_CONFIG_FILE).c_str(), 0755), 0);
+  ASSERT_TRUE(Command(SWITCH_MANUAL_LOCK_ON, 9));
+  EXPECT_TRUE(CheckChannel(Published(OFS_SWITCH_LOCK_STATE).data(), 9));
+  EXPECT_NE(ReadFile("/var/log/orb.log").find("ERROR: P_Switch : LockState not stored"), std::string::npos)
+      << ReadFile("/var/log/orb.log");
+}
+
 // The alarm input's channel with combination 0 follows the input at once
 // through the FIFOs and in the minute's evaluation.
 TEST_F(SwitchMachineTest, AlarmInputChannelFollowsTheInput) {
