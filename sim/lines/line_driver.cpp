@@ -213,6 +213,10 @@ void FollowDeviceClock(const Board& board, int64_t now) {
     LineRecord& line = lines.line(n);
     if (static_cast<LineDrive>(line.drive) != LineDrive::kPulse || line.pulse_mark_s == 0) continue;
     if (line.pulse_start_ns <= now) continue;  // started already
+    // The next mark of the clock as it runs now, as the daemon's wait for
+    // the second (its sleeps are spans) ends there: after a step back across
+    // whole seconds an earlier second than the one the pulse waited for.
+    line.pulse_mark_s = NextMarkSecond(board, now);
     line.pulse_start_ns = MarkInstant(board, now, line.pulse_mark_s);
   }
 }

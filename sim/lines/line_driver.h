@@ -42,9 +42,11 @@
 // each, least significant byte first).
 //
 // The second mark of a start command is the device clock's next whole
-// second when the command arrives; a change of the device clock before that
-// mark moves the mark's instant with it (a mark a step forward jumps over
-// is replaced by the next one). Nothing runs in the
+// second when the command arrives; after a change of the device clock before
+// that mark the pulse waits for the next whole second of the clock as it
+// runs after the change (the same second after a small change, the one after
+// a step forward over the mark, an earlier one after a step back across
+// whole seconds), as the daemon's wait for the second does. Nothing runs in the
 // background: every access (a write, a read, orbsim line) first brings the
 // line up to the instant of the access under the lock of the state file
 // (line_file.h): the telegrams whose cycles have ended are taken, coming

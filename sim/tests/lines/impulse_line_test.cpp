@@ -3,6 +3,7 @@
 // and the shortest impulse that moves the hands.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "sim/lines/line_view.h"
@@ -20,6 +21,18 @@ class ImpulseLineTest : public LineFixture {
     Control(line, 6);
   }
   int32_t Hands(int line, int clock = 0) { return Line(line).hands[clock].half_s / 2; }
+  // The device clock's position in its second (ns), from the status read.
+  int64_t DevicePhaseNs() {
+    const std::array<uint8_t, 10> status = Status();
+    uint32_t us = 0;
+    for (int i = 0; i < 4; ++i) us |= static_cast<uint32_t>(status[6 + i]) << (8 * i);
+    return static_cast<int64_t>(us) * 1000;
+  }
+  // Runs on to the device clock's next `phase_ms` into a second.
+  void ToDevicePhase(int64_t phase_ms) {
+    const int64_t wait = (phase_ms * kMs - DevicePhaseNs() + kNsPerSec) % kNsPerSec;
+    SleepTrue(wait == 0 ? kNsPerSec : wait);
+  }
 };
 
 TEST_F(ImpulseLineTest, SingleImpulseStartsAtTheDeviceClocksNextSecondMark) {
@@ -93,6 +106,32 @@ TEST_F(ImpulseLineTest, TheSecondMarkFollowsAStepOfTheDeviceClock) {
   At(3100);
   Control(1, 6);
   EXPECT_EQ(Hands(1), 120);
+}
+
+// A step of the device clock while a single impulse waits for its mark: the
+// daemon's wait ends at the next second of the clock as it runs after the
+// step (its sleeps are spans), so the impulse starts there, also after a
+// step back across whole seconds (a receiver's outage put right).
+TEST_F(ImpulseLineTest, AWaitingImpulseStartsAtTheNextMarkOfTheSteppedClock) {
+  const int64_t steps_ms[] = {-1800000, -1300, -300, 500};  // at 600 ms into the second
+  for (const int64_t step : steps_ms) {
+    PutClocks(1, LineClockKind::kImpulse, 3);
+    ASSERT_EQ(SetLineHands(board(), 1, 10 * 3600, 0, -1), 0);
+    const LineRecord before = Line(1);
+    ToDevicePhase(500);
+    Control(1, 3);
+    ToDevicePhase(600);
+    ASSERT_EQ(SimClock(board()).Step(step * kMs), 0);
+    ToDevicePhase(1);  // the daemon's wait: the next second begun
+    SleepTrue(295 * kMs);
+    Control(1, 6);
+    SleepTrue(300 * kMs);
+    CatchUp(1, 0, 295);
+    const LineRecord after = Line(1);
+    EXPECT_EQ(after.impulses - before.impulses, 2u) << step;
+    EXPECT_EQ(after.lost - before.lost, 0u) << step;
+    EXPECT_EQ(Hands(1), 10 * 3600 + 120) << step;
+  }
 }
 
 TEST_F(ImpulseLineTest, SamePolarityTwiceIsLostAndShortImpulsesMoveNothing) {
