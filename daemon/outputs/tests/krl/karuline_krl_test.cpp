@@ -45,7 +45,7 @@ tm Local(int hour, int minute, int second) {
   return local;
 }
 
-class KrlLineTest : public krltest::KrlTest {
+class KrlLineThreadTest : public krltest::KrlTest {
  protected:
   void Begin(const std::string& line1, uint32_t state = ORB_STATE_CONFIGURED | ORB_STATE_TIME_SET) {
     ConfigureLines("[LINE_1]\nLine_Type=0\nLine_Mode=1\nLine_AlarmCurrent=300\n" + line1);
@@ -80,7 +80,7 @@ class KrlLineTest : public krltest::KrlTest {
   tstKaruline line_{1};
 };
 
-TEST_F(KrlLineTest, SwitchOnThenFiveClockConfigurationsThenTheTime) {
+TEST_F(KrlLineThreadTest, SwitchOnThenFiveClockConfigurationsThenTheTime) {
   Begin("[KARULINE_1]\nKRL_ClockFunktion=1\nKRL_ClockSecFunktion=2\nLine_Season=81\n[LINE_1]\nLine_Season=81\n");
   EXPECT_EQ(LastControl(), (Control{1, 1, 300 / 7}));
   EXPECT_EQ(sim::GetGpio(board(), 40), 1);
@@ -100,7 +100,7 @@ TEST_F(KrlLineTest, SwitchOnThenFiveClockConfigurationsThenTheTime) {
   EXPECT_FALSE(Alarm(13));
 }
 
-TEST_F(KrlLineTest, WithoutTimeOrWithoutOffsetTheNoTimeMessage) {
+TEST_F(KrlLineThreadTest, WithoutTimeOrWithoutOffsetTheNoTimeMessage) {
   Begin("Line_Season=81\n", ORB_STATE_CONFIGURED);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(Cycle(kT0 + 22, 0), NoTime());
   EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_NO_TIME);
@@ -123,7 +123,7 @@ TEST_F(KrlLineTest, WithoutTimeOrWithoutOffsetTheNoTimeMessage) {
   EXPECT_EQ(Long(OFS_LINFO1_TIME), 0);
 }
 
-TEST_F(KrlLineTest, SwitchingTelegramsWhenTheLineCarriesThem) {
+TEST_F(KrlLineThreadTest, SwitchingTelegramsWhenTheLineCarriesThem) {
   Begin("Line_Season=81\n[KARULINE_1]\nKRL_Switch=1\n");
   for (int i = 0; i < 5; ++i) Cycle(kT0 + 22, 0);
   // a queued switch command goes first
@@ -150,7 +150,7 @@ TEST_F(KrlLineTest, SwitchingTelegramsWhenTheLineCarriesThem) {
   EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_RUN);
 }
 
-TEST_F(KrlLineTest, DriverErrorSwitchesTheLineOffAndOnAgain) {
+TEST_F(KrlLineThreadTest, DriverErrorSwitchesTheLineOffAndOnAgain) {
   Begin("Line_Season=81\n");
   Cycle(kT0 + 22, 0);
   KarulineStep(line_);
@@ -171,7 +171,7 @@ TEST_F(KrlLineTest, DriverErrorSwitchesTheLineOffAndOnAgain) {
   EXPECT_FALSE(Alarm(12));  // cleared by the next good cycle
 }
 
-TEST_F(KrlLineTest, BitNumberNotChangingSwitchesOnAgain) {
+TEST_F(KrlLineThreadTest, BitNumberNotChangingSwitchesOnAgain) {
   Begin("Line_Season=81\n");
   Cycle(kT0 + 22, 0);
   KarulineStep(line_);
@@ -185,7 +185,7 @@ TEST_F(KrlLineTest, BitNumberNotChangingSwitchesOnAgain) {
   EXPECT_TRUE(Logged("P_Karuline : Bit nbr not changing"));
 }
 
-TEST_F(KrlLineTest, LineOffSendsCommandZero) {
+TEST_F(KrlLineThreadTest, LineOffSendsCommandZero) {
   ConfigureLines("[LINE_1]\nLine_Type=0\nLine_Mode=0\n");
   SetORBState(ORB_STATE_CONFIGURED);
   KarulineStep(line_);
@@ -195,7 +195,7 @@ TEST_F(KrlLineTest, LineOffSendsCommandZero) {
   EXPECT_EQ(Byte(OFS_LINFO1_STATE), LINE_STATE_OFF);
 }
 
-TEST_F(KrlLineTest, ChangeBitRestartsFromStartClearingBothAlarms) {
+TEST_F(KrlLineThreadTest, ChangeBitRestartsFromStartClearingBothAlarms) {
   Begin("Line_Season=81\n");
   SetAlarm(stAlarm, 12);
   SetAlarm(stAlarm, 13);
@@ -214,7 +214,7 @@ TEST_F(KrlLineTest, ChangeBitRestartsFromStartClearingBothAlarms) {
   EXPECT_EQ(line_.byClockConfig, KRL_CLOCK_CONFIG_AT_START);
 }
 
-TEST_F(KrlLineTest, FailedStatusReadEndsTheThread) {
+TEST_F(KrlLineThreadTest, FailedStatusReadEndsTheThread) {
   Begin("Line_Season=81\n");
   KarulineStep(line_);
   KarulineStep(line_);
@@ -225,7 +225,7 @@ TEST_F(KrlLineTest, FailedStatusReadEndsTheThread) {
   EXPECT_TRUE(Logged("P_Karuline : I/O-Error @ KRL_SIGNAL_DEVICE, operation read"));
 }
 
-TEST_F(KrlLineTest, CurrentBudgetOfTwoKRLLines) {
+TEST_F(KrlLineThreadTest, CurrentBudgetOfTwoKRLLines) {
   ConfigureLines(
       "[LINE_1]\nLine_Type=0\nLine_Mode=0\nLine_AlarmCurrent=400\n"
       "[LINE_2]\nLine_Type=0\nLine_Mode=0\nLine_AlarmCurrent=400\n");
@@ -262,7 +262,7 @@ std::vector<int> Unpack(const uint8_t* m) {
   return values;
 }
 
-TEST_F(KrlLineTest, WorldTimeAtTheMinuteAndClockConfigurationEveryTenthMinute) {
+TEST_F(KrlLineThreadTest, WorldTimeAtTheMinuteAndClockConfigurationEveryTenthMinute) {
   Begin("Line_Season=81\n[KARULINE_1]\nKRL_WorldTime=1\nKRL_TZ_Entry01=81\nKRL_TZ_Entry07=" +
         std::to_string(EMPTY_SLOT) + "\n");
   std::vector<std::pair<int64_t, std::vector<uint8_t>>> messages;
@@ -305,7 +305,7 @@ TEST_F(KrlLineTest, WorldTimeAtTheMinuteAndClockConfigurationEveryTenthMinute) {
   EXPECT_EQ(second[0] & 0xFC, 0xD4);
 }
 
-TEST_F(KrlLineTest, EndOfTheThreadSwitchesTheLineOff) {
+TEST_F(KrlLineThreadTest, EndOfTheThreadSwitchesTheLineOff) {
   ConfigureLines("[LINE_1]\nLine_Type=0\nLine_Mode=1\n");
   std::atomic<bool> run{false};
   RunKarulineLoop(2, run);

@@ -37,9 +37,9 @@ TEST(LineBudgetTest, TwoLinesOnOneSupply) {
   }
 }
 
-class LineCurrentTest : public sim::SimRootTest {};
+class LineCurrentInputTest : public sim::SimRootTest {};
 
-TEST_F(LineCurrentTest, FiltersTheLinesInput) {
+TEST_F(LineCurrentInputTest, FiltersTheLinesInput) {
   EXPECT_STREQ(LineCurrentInput(1), "/dev/adc3");
   EXPECT_STREQ(LineCurrentInput(2), "/dev/adc1");
   if (sim::GetAdc(board(), 3) < 0) {
