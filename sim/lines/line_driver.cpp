@@ -27,8 +27,7 @@ enum Command : uint8_t {
 };
 
 constexpr int64_t kNsPerUs = 1000;
-// A single impulse commanded this soon after a second mark belongs to that
-// mark: the daemon takes the second as begun and times the impulse from now.
+// How long after a second mark the daemon takes the second as begun.
 constexpr int64_t kMarkLateNs = 70000000;
 
 int Fail(int error) {
@@ -48,26 +47,24 @@ int64_t DeviceNsAt(const Board& board, int64_t true_ns) {
   return device + placement;
 }
 
-// The device second of the device clock's next second mark after `now`.
-int64_t NextMarkSecond(const Board& board, int64_t now) {
-  return FloorDiv(DeviceNsAt(board, now), kNsPerSec) + 1;
-}
-
-// The mark of a single impulse commanded at `now`: 0 (at once) within the
-// first kMarkLateNs of a device second, else the next second mark.
-int64_t ImpulseMarkSecond(const Board& board, int64_t now) {
+// The device second whose mark starts a pulse that waits for one from
+// `now` on: the device clock's next whole second, or 0 (at once) for an
+// impulse within the first kMarkLateNs of a second. The daemon waits for the
+// second right after it sends a single impulse and, taking a second that
+// began that short while ago as begun, times the impulse from then on. (The
+// DCF loop sends its start half a second before it waits: that pulse is the
+// next mark's.)
+int64_t MarkSecond(const Board& board, const LineRecord& line, int64_t now) {
   const int64_t device = DeviceNsAt(board, now);
   const int64_t second = FloorDiv(device, kNsPerSec);
-  return device - second * kNsPerSec < kMarkLateNs ? 0 : second + 1;
+  const bool impulse = static_cast<LineClockKind>(line.kind) != LineClockKind::kDcf;
+  return impulse && device - second * kNsPerSec < kMarkLateNs ? 0 : second + 1;
 }
 
-// The true instant of the mark of device second `second` on the clock as it
-// runs at `now`; a mark the clock has passed already (a step forward jumped
-// over it) is replaced by the next one.
+// The true instant of the mark of device second `second` (ahead) on the
+// clock as it runs at `now`.
 int64_t MarkInstant(const Board& board, int64_t now, int64_t second) {
-  const int64_t device = DeviceNsAt(board, now);
-  const int64_t mark = second * kNsPerSec > device ? second * kNsPerSec : (FloorDiv(device, kNsPerSec) + 1) * kNsPerSec;
-  return now + (mark - device);
+  return now + (second * kNsPerSec - DeviceNsAt(board, now));
 }
 
 bool Receives(const LineRecord& line) {
@@ -92,11 +89,15 @@ void EndPulse(LineRecord& line, int64_t now) {
   }
 }
 
-// Starts a pulse at the mark of device second `mark_s`, or now for 0.
-void StartPulse(const Board& board, LineRecord& line, int64_t now, int64_t mark_s, int polarity, uint8_t parameter) {
-  line.drive = static_cast<uint8_t>(LineDrive::kPulse);
+// The pulse starts at the mark of device second `mark_s`, or now for 0.
+void SetPulseMark(const Board& board, LineRecord& line, int64_t now, int64_t mark_s) {
   line.pulse_mark_s = mark_s;
   line.pulse_start_ns = mark_s == 0 ? now : MarkInstant(board, now, mark_s);
+}
+
+void StartPulse(const Board& board, LineRecord& line, int64_t now, int64_t mark_s, int polarity, uint8_t parameter) {
+  line.drive = static_cast<uint8_t>(LineDrive::kPulse);
+  SetPulseMark(board, line, now, mark_s);
   line.pulse_polarity = static_cast<uint8_t>(polarity);
   line.limit_param = parameter;
 }
@@ -125,14 +126,11 @@ int Apply(const Board& board, LineRecord& line, uint8_t command, uint8_t paramet
       return 0;
     case kMarkStart0:
     case kMarkStart1:
-    case kDcfStart: {
+    case kDcfStart:
       EndPulse(line, now);
       StopKrl(line);
-      const bool impulse = command != kDcfStart && !dcf_clocks;
-      const int64_t mark = impulse ? ImpulseMarkSecond(board, now) : NextMarkSecond(board, now);
-      StartPulse(board, line, now, mark, command == kMarkStart1 ? 1 : 0, parameter);
+      StartPulse(board, line, now, MarkSecond(board, line, now), command == kMarkStart1 ? 1 : 0, parameter);
       return 0;
-    }
     case kNowStart0:
     case kNowStart1:
       EndPulse(line, now);
@@ -213,11 +211,10 @@ void FollowDeviceClock(const Board& board, int64_t now) {
     LineRecord& line = lines.line(n);
     if (static_cast<LineDrive>(line.drive) != LineDrive::kPulse || line.pulse_mark_s == 0) continue;
     if (line.pulse_start_ns <= now) continue;  // started already
-    // The next mark of the clock as it runs now, as the daemon's wait for
-    // the second (its sleeps are spans) ends there: after a step back across
-    // whole seconds an earlier second than the one the pulse waited for.
-    line.pulse_mark_s = NextMarkSecond(board, now);
-    line.pulse_start_ns = MarkInstant(board, now, line.pulse_mark_s);
+    // The mark of the clock as it runs now, where the daemon's wait for the
+    // second (its sleeps are spans) ends: after a step back across whole
+    // seconds an earlier second than the one the pulse waited for.
+    SetPulseMark(board, line, now, MarkSecond(board, line, now));
   }
 }
 

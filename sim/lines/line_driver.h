@@ -46,7 +46,9 @@
 // that mark the pulse waits for the next whole second of the clock as it
 // runs after the change (the same second after a small change, the one after
 // a step forward over the mark, an earlier one after a step back across
-// whole seconds), as the daemon's wait for the second does. Nothing runs in the
+// whole seconds), and an impulse starts at once when the change puts the
+// clock within the first 70 ms of a second, as the daemon's wait for the
+// second goes. Nothing runs in the
 // background: every access (a write, a read, orbsim line) first brings the
 // line up to the instant of the access under the lock of the state file
 // (line_file.h): the telegrams whose cycles have ended are taken, coming

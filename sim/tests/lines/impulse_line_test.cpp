@@ -108,29 +108,44 @@ TEST_F(ImpulseLineTest, TheSecondMarkFollowsAStepOfTheDeviceClock) {
   EXPECT_EQ(Hands(1), 120);
 }
 
-// A step of the device clock while a single impulse waits for its mark: the
-// daemon's wait ends at the next second of the clock as it runs after the
-// step (its sleeps are spans), so the impulse starts there, also after a
-// step back across whole seconds (a receiver's outage put right).
-TEST_F(ImpulseLineTest, AWaitingImpulseStartsAtTheNextMarkOfTheSteppedClock) {
-  const int64_t steps_ms[] = {-1800000, -1300, -300, 500};  // at 600 ms into the second
-  for (const int64_t step : steps_ms) {
+// A change of the device clock while a single impulse waits for its mark.
+// The daemon's sleeps are spans: after the step it waits for the next second
+// of the clock as it runs then, and when it polls in 10-ms steps (past 950 ms)
+// and the step lands within the first 70 ms of a second, it takes that second
+// as begun. The impulse must have started by the time the daemon ends it.
+TEST_F(ImpulseLineTest, AWaitingImpulseFollowsTheDaemonsWaitAcrossAStepOfTheClock) {
+  struct Case {
+    int64_t at_ms;  // into the device's second, after the start at 500 ms
+    int64_t step_ms;
+  } cases[] = {
+      {600, -1800000},  // a receiver's outage put right: 30 minutes back
+      {600, -1300},     // back across a whole second
+      {600, -300},      // back within the second
+      {600, 500},       // forward over the mark: the next one
+      {960, 60},        // forward over the mark into its first 70 ms: at once
+      {960, -1000},     // back a whole second, short of the mark
+  };
+  for (const Case& c : cases) {
     PutClocks(1, LineClockKind::kImpulse, 3);
     ASSERT_EQ(SetLineHands(board(), 1, 10 * 3600, 0, -1), 0);
     const LineRecord before = Line(1);
     ToDevicePhase(500);
     Control(1, 3);
-    ToDevicePhase(600);
-    ASSERT_EQ(SimClock(board()).Step(step * kMs), 0);
-    ToDevicePhase(1);  // the daemon's wait: the next second begun
+    ToDevicePhase(c.at_ms);
+    ASSERT_EQ(SimClock(board()).Step(c.step_ms * kMs), 0);
+    if (c.at_ms >= 950 && DevicePhaseNs() < 60 * kMs) {
+      SleepTrue(10 * kMs);  // the daemon's next poll: the second has begun
+    } else {
+      ToDevicePhase(1);  // the daemon's wait: the next second begun
+    }
     SleepTrue(295 * kMs);
     Control(1, 6);
     SleepTrue(300 * kMs);
     CatchUp(1, 0, 295);
     const LineRecord after = Line(1);
-    EXPECT_EQ(after.impulses - before.impulses, 2u) << step;
-    EXPECT_EQ(after.lost - before.lost, 0u) << step;
-    EXPECT_EQ(Hands(1), 10 * 3600 + 120) << step;
+    EXPECT_EQ(after.impulses - before.impulses, 2u) << c.at_ms << " " << c.step_ms;
+    EXPECT_EQ(after.lost - before.lost, 0u) << c.at_ms << " " << c.step_ms;
+    EXPECT_EQ(Hands(1), 10 * 3600 + 120) << c.at_ms << " " << c.step_ms;
   }
 }
 
