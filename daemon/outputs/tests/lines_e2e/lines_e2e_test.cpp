@@ -200,6 +200,40 @@ TEST_F(LinesE2ETest, ImpulseClocksFollowAreCaughtUpAfterAStopAndWaitForATimeBehi
   EXPECT_NE(Row(after, "impulses").find(", 0 lost"), std::string::npos) << after;
 }
 
+// The device's time half an hour behind the clocks (the receiver out):
+// waiting would take 1800 s, stepping once round the 12-hour dial 720 x 0.6 s
+// = 432 s, so the line steps the clocks forward round the dial to the
+// device's time, losing no impulse.
+TEST_F(LinesE2ETest, ImpulseClocksHalfAnHourAheadAreSteppedOnceRoundTheDial) {
+  LineOn(1, "1");
+  SetKey("IMP_LINE_1", "IMP_ClockFunktion", "0");
+  SetKey("IMP_LINE_1", "IMP_CatchUp", "0");
+  RunOrbsim("line 1 clocks 3 impulse 60 12h");
+  StartWorldBefore(kWednesday + 11 * 3600 + 58 * 60);
+  ASSERT_TRUE(StartDaemon());
+  ASSERT_TRUE(WaitForOrbState(kTimeSet)) << DeviceFile("/var/log/orb.log");
+  ASSERT_TRUE(WaitUntil([&] { return LineState(1) == kLineRunning && ShowLocalMinute(1, kCET); }))
+      << Context(Line(1));
+  int moved_before = 0;
+  ASSERT_EQ(std::sscanf(Row(Line(1), "impulses").c_str(), "%d", &moved_before), 1);
+
+  sim::WorldState world(sim::WorldPath(Root()));
+  SetReceiverOutage(world.TrueNow(), world.TrueNow() + 3600 * kSec);
+  ASSERT_EQ(sim::SimClock(board()).Step(-1800 * kSec), 0);
+  bool stepping = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    stepping |= LineState(1) == kLineCatchingUp;
+    return stepping && LineState(1) == kLineRunning && ShowLocalMinute(1, kCET);
+  }, kLongWaitSeconds))
+      << "stepping: " << stepping << "\n" << Context(Line(1));
+  const std::string after = Line(1);
+  int moved = 0;
+  int lost = 0;
+  ASSERT_EQ(std::sscanf(Row(after, "impulses").c_str(), "%d moved, %d lost", &moved, &lost), 2) << after;
+  EXPECT_EQ(lost, 0) << after;
+  EXPECT_GE(moved - moved_before, (43200 - 1800) / 60) << after;
+}
+
 // A KRL line to four clocks across 2027-03-28 01:00 UTC: 01:59 CET is
 // followed by 03:00 CEST.
 TEST_F(LinesE2ETest, KrlClocksShowTheLocalTimeAcrossTheChangeToSummerTime) {
