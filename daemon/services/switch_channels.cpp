@@ -45,8 +45,11 @@ void RemoveSignals(tstSwitchMachine& m, int channel) {
   ShareNextSignals(m);
 }
 
-// On or off now: both sets, both tables, the carried value, both FIFOs.
-void SwitchNow(tstSwitchMachine& m, int channel, bool on) {
+// A switch command into both lines' FIFOs, and the channel in both sets.
+void CommandBothLines(tstSwitchMachine& m, int channel, bool on) {
+  const uint8_t command = on ? SWITCH_CMD_ON : SWITCH_CMD_OFF;
+  FillSwitchCMD(&stSwitchCmdFifo1, static_cast<uint8_t>(channel), command);
+  FillSwitchCMD(&stSwitchCmdFifo2, static_cast<uint8_t>(channel), command);
   if (on) {
     SetChannel(m.abyState, channel);
     SetChannel(m.abyNext, channel);
@@ -55,11 +58,13 @@ void SwitchNow(tstSwitchMachine& m, int channel, bool on) {
     ClearChannel(m.abyNext, channel);
   }
   ShareNextSet(m);
+}
+
+// On or off now: both sets, both tables, the carried value, both FIFOs.
+void SwitchNow(tstSwitchMachine& m, int channel, bool on) {
+  CommandBothLines(m, channel, on);
   RemoveSignals(m, channel);
   m.abyCarry[channel - 1] = on ? CHANNEL_CMD_ON : CHANNEL_CMD_OFF;
-  const uint8_t command = on ? SWITCH_CMD_ON : SWITCH_CMD_OFF;
-  FillSwitchCMD(&stSwitchCmdFifo1, static_cast<uint8_t>(channel), command);
-  FillSwitchCMD(&stSwitchCmdFifo2, static_cast<uint8_t>(channel), command);
   PublishChannelSet(OFS_SWITCH_STATE, m.abyState);
 }
 
@@ -178,17 +183,7 @@ bool ExecuteManualCommand(tstSwitchMachine& m, uint8_t command, int channel) {
 void FollowAlarmInput(tstSwitchMachine& m, bool active) {
   const int channel = m.stConfig.byAlarmIn1;
   if (channel < 1 || channel > SWITCH_CHANNEL_COUNT || m.stConfig.byComb1 != 0 || Locked(m, channel)) return;
-  const uint8_t command = active ? SWITCH_CMD_ON : SWITCH_CMD_OFF;
-  FillSwitchCMD(&stSwitchCmdFifo1, static_cast<uint8_t>(channel), command);
-  FillSwitchCMD(&stSwitchCmdFifo2, static_cast<uint8_t>(channel), command);
-  if (active) {
-    SetChannel(m.abyState, channel);
-    SetChannel(m.abyNext, channel);
-  } else {
-    ClearChannel(m.abyState, channel);
-    ClearChannel(m.abyNext, channel);
-  }
-  ShareNextSet(m);
+  CommandBothLines(m, channel, active);
   PublishChannelSet(OFS_SWITCH_STATE, m.abyState);
 }
 

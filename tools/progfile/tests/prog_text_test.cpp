@@ -4,18 +4,14 @@
 #include <string>
 
 #include "daemon/services/program_file.h"
+#include "sim/receivers/civil_time.h"
 #include "tools/progfile/prog_text.h"
 
 namespace {
 
 tm At(int year, int month, int day, int hour, int minute) {
+  const time_t s = static_cast<time_t>(sim::UtcSecondsOf(year, month, day, hour, minute, 0));
   tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  time_t s = timegm(&t);
   gmtime_r(&s, &t);
   return t;
 }

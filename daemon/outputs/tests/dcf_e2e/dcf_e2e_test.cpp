@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/tests/conf_edit.h"
-#include "daemon/core/tests/daemon_process.h"
 #include "daemon/core/tests/orbsim_run.h"
+#include "daemon/outputs/tests/receiver_device.h"
 #include "sim/clock/sim_clock.h"
 #include "sim/ntp/install_programs.h"
 #include "sim/receivers/receiver_settings.h"
@@ -26,7 +25,6 @@
 namespace e2e {
 namespace {
 
-constexpr int64_t kSec = sim::kNsPerSec;
 // The outputs are written in the first 70 ms of each second: at ten times
 // the speed 7 ms of the host's time, which a loaded host misses now and
 // then (the FPGA then sends no pulse in the next second). The world runs ten
@@ -86,29 +84,12 @@ std::string UtcLabel(int64_t utc_s) {
   return text;
 }
 
-class DcfE2ETest : public DaemonTest {
+class DcfE2ETest : public ReceiverDeviceTest {
  protected:
-  // Sets a key of a section of the configuration file (added when missing).
-  void SetKey(const std::string& section, const std::string& key, const std::string& value) {
-    std::string conf = DeviceFile("/etc/orb7710.conf");
-    ASSERT_TRUE(SetConfKey(conf, section, key, value)) << section;
-    WriteFile("/etc/orb7710.conf", conf);
-  }
   // The main output on with the Central European time-zone entry.
   void MainOutputInCentralEurope() {
     SetKey("DCF_OUT", "DCF_Outmode", "1");
     SetKey("DCF_OUT", "DCF_OutSeason", kCentralEurope);
-  }
-  // Speeds the world up, places it at utc_s - 0.5 s and switches a fresh
-  // DCF77 receiver on.
-  void StartWorldBefore(int64_t utc_s) {
-    // The device's NTP daemon as a delivered device has it (here it stays
-    // idle: the device shares the host's network).
-    ASSERT_EQ(sim::InstallNtpPrograms(Root()), 0);
-    sim::WorldState world(sim::WorldPath(Root()));
-    ASSERT_TRUE(sim::SetWorldSpeed(world, kWorldSpeed));
-    sim::PlaceWorld(world, utc_s * kSec - kSec / 2);
-    ASSERT_EQ(sim::SetReceiver(board(), 2, sim::DefaultReceiver(sim::ReceiverType::kDcf77, world.TrueNow())), 0);
   }
   // Waits until slow_from_s (UTC), then lets the world run at the event's
   // speed.
@@ -116,12 +97,6 @@ class DcfE2ETest : public DaemonTest {
     ASSERT_TRUE(WaitForUtc(slow_from_s)) << DeviceFile("/var/log/orb.log");
     sim::WorldState world(sim::WorldPath(Root()));
     ASSERT_TRUE(sim::SetWorldSpeed(world, kEventSpeed));
-  }
-  // The world's UTC (read without the device clock, whose state the daemon
-  // changes meanwhile).
-  bool WaitForUtc(int64_t utc_s, int limit_seconds = kWaitLimitSeconds) {
-    sim::WorldState world(sim::WorldPath(Root()));
-    return WaitUntil([&] { return world.TrueNow() + world.Load().placement_ns >= utc_s * kSec; }, limit_seconds);
   }
   // Lets the world run at the event's speed over the event, until the minute
   // after it has been sent.
@@ -179,7 +154,7 @@ TEST_F(DcfE2ETest, MainOutputAcrossTheChangeToSummerTime) {
   SetKey("DCF1_OUT", "DCF_Outmode", "2");
   SetKey("DCF1_OUT", "DCF_OutPulseType", "1");
   SetKey("DCF1_OUT", "DCF_OutCorrection", "-20");
-  StartWorldBefore(kSummerFrom - kLeadS);
+  StartWorldBefore(kSummerFrom - kLeadS, kWorldSpeed);
   ASSERT_TRUE(StartDaemon());
   ASSERT_TRUE(WaitForOrbState(kTimeSet)) << DeviceFile("/var/log/orb.log");
   ASSERT_NO_FATAL_FAILURE(RunSlowlyAcross(kSummerFrom));
@@ -232,7 +207,7 @@ TEST_F(DcfE2ETest, MainOutputAcrossALeapSecond) {
   SetKey("TIMESOURCE", "LeapMode", "2");
   sim::WorldState world(sim::WorldPath(Root()));
   ASSERT_TRUE(sim::ScheduleWorldLeap(world, kLeapDate, +1));
-  StartWorldBefore(kLeapDate - kLeadS);
+  StartWorldBefore(kLeapDate - kLeadS, kWorldSpeed);
   ASSERT_TRUE(StartDaemon());
   ASSERT_TRUE(WaitForOrbState(kTimeSet)) << DeviceFile("/var/log/orb.log");
   ASSERT_NO_FATAL_FAILURE(RunSlowlyAcross(kLeapDate));

@@ -37,6 +37,7 @@
 #include "sim/board/gpio.h"
 #include "sim/clock/clock_state.h"
 #include "sim/root/sim_io.h"
+#include "sim/testing/device_time.h"
 #include "sim/world/virtual_time.h"
 
 namespace krltest {
@@ -142,10 +143,7 @@ class KrlTest : public dcftest::DCFTest {
     FillLineConfigData(1);
     FillLineConfigData(2);
   }
-  static void SetDeviceTime(int64_t seconds, int64_t ns = 0) {
-    timespec ts{static_cast<time_t>(seconds), static_cast<long>(ns)};
-    ASSERT_EQ(plat::DeviceClock().Set(ts), 0);
-  }
+  static void SetDeviceTime(int64_t seconds, int64_t ns = 0) { ASSERT_TRUE(simtest::SetDeviceTime(seconds, ns)); }
   // The status the driver returns: bit cell, error flags, time stamp.
   void SetStatus(uint8_t bit, uint8_t errors, int64_t seconds, int64_t micros) {
     uint8_t* status = driver_->status;

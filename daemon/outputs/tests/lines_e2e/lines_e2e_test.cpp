@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "daemon/core/tests/conf_edit.h"
-#include "daemon/core/tests/daemon_process.h"
 #include "daemon/core/tests/orbsim_run.h"
+#include "daemon/outputs/tests/receiver_device.h"
 #include "shared_data/data_offsets.h"
 #include "sim/clock/clock_state.h"
 #include "sim/clock/sim_clock.h"
@@ -28,7 +27,6 @@
 namespace e2e {
 namespace {
 
-constexpr int64_t kSec = sim::kNsPerSec;
 constexpr uint32_t kWorldSpeed = 10 * sim::kSpeedUnit;
 constexpr uint32_t kTimeSet = 0x100;
 constexpr int64_t kDay = 86400;
@@ -46,13 +44,8 @@ constexpr int kAlarmLine2Driver = 14;
 // A minute of world time and the changes of a device are a few host seconds.
 constexpr int kLongWaitSeconds = 180;
 
-class LinesE2ETest : public DaemonTest {
+class LinesE2ETest : public ReceiverDeviceTest {
  protected:
-  void SetKey(const std::string& section, const std::string& key, const std::string& value) {
-    std::string conf = DeviceFile("/etc/orb7710.conf");
-    ASSERT_TRUE(SetConfKey(conf, section, key, value)) << section;
-    WriteFile("/etc/orb7710.conf", conf);
-  }
   // Line n switched on in Central European time with room for its clocks'
   // current.
   void LineOn(int n, const char* type) {
@@ -62,22 +55,9 @@ class LinesE2ETest : public DaemonTest {
     SetKey(section, "Line_Season", kCentralEurope);
     SetKey(section, "Line_AlarmCurrent", "300");
   }
-  // The world ten times as fast, placed at utc_s - 0.5 s, and a fresh DCF77
-  // receiver switched on.
-  void StartWorldBefore(int64_t utc_s) {
-    ASSERT_EQ(sim::InstallNtpPrograms(Root()), 0);
-    sim::WorldState world(sim::WorldPath(Root()));
-    ASSERT_TRUE(sim::SetWorldSpeed(world, kWorldSpeed));
-    sim::PlaceWorld(world, utc_s * kSec - kSec / 2);
-    ASSERT_EQ(sim::SetReceiver(board(), 2, sim::DefaultReceiver(sim::ReceiverType::kDcf77, world.TrueNow())), 0);
-  }
-  int64_t WorldUtcNs() {
-    sim::WorldState world(sim::WorldPath(Root()));
-    return world.TrueNow() + world.Load().placement_ns;
-  }
-  bool WaitForUtc(int64_t utc_s, int limit_seconds = kLongWaitSeconds) {
-    return WaitUntil([&] { return WorldUtcNs() >= utc_s * kSec; }, limit_seconds);
-  }
+  // The world ten times as fast from utc_s - 0.5 s on, the receiver on.
+  void StartWorldBefore(int64_t utc_s) { ReceiverDeviceTest::StartWorldBefore(utc_s, kWorldSpeed); }
+  bool WaitForUtc(int64_t utc_s) { return ReceiverDeviceTest::WaitForUtc(utc_s, kLongWaitSeconds); }
   // The device clock's UTC, in seconds.
   int64_t DeviceUtc() { return sim::FloorDiv(sim::SimClock(board()).Read().device_ns, kSec); }
   void SetReceiverOutage(int64_t from_ns, int64_t to_ns) {

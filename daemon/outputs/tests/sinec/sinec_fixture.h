@@ -29,6 +29,7 @@
 #include "sim/board/board_state.h"
 #include "sim/board/driver_devices.h"
 #include "sim/clock/clock_state.h"
+#include "sim/testing/device_time.h"
 #include "sim/testing/sim_root.h"
 #include "sim/world/virtual_time.h"
 #include "src/orb_util/season_table.h"
@@ -92,29 +93,13 @@ class SinecTest : public sim::SimRootTest {
     return -1;
   }
   // Device time set to `seconds` + `ns`.
-  static void SetDeviceTime(int64_t seconds, int64_t ns = 0) {
-    timespec ts{static_cast<time_t>(seconds), static_cast<long>(ns)};
-    ASSERT_EQ(plat::DeviceClock().Set(ts), 0);
-  }
-  static int64_t DeviceNs() {
-    timespec ts{};
-    plat::DeviceClock().Now(&ts);
-    return static_cast<int64_t>(ts.tv_sec) * kNs + ts.tv_nsec;
-  }
-  static int64_t MonoNs() {
-    timespec ts{};
-    plat::DeviceClock().Monotonic(&ts);
-    return static_cast<int64_t>(ts.tv_sec) * kNs + ts.tv_nsec;
-  }
+  static void SetDeviceTime(int64_t seconds, int64_t ns = 0) { ASSERT_TRUE(simtest::SetDeviceTime(seconds, ns)); }
+  static int64_t DeviceNs() { return simtest::DeviceNs(); }
+  static int64_t MonoNs() { return simtest::MonoNs(); }
 
   // Steps until `done` holds (true) or `limit_ns` of time have passed (false).
   bool StepUntil(const std::function<bool()>& done, int64_t limit_ns) {
-    const int64_t end = MonoNs() + limit_ns;
-    while (!done()) {
-      if (MonoNs() >= end) return false;
-      SinecStep(m_);
-    }
-    return true;
+    return simtest::StepUntil(done, limit_ns, [this] { SinecStep(m_); });
   }
   // Steps for `span_ns` of time.
   void StepFor(int64_t span_ns) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "daemon/services/astro.h"
+#include "sim/receivers/civil_time.h"
 
 namespace switchtest {
 namespace {
@@ -16,13 +17,7 @@ double Rad(double deg) { return deg * kPi / 180.0; }
 double Deg(double rad) { return rad * 180.0 / kPi; }
 
 time_t Utc(int year, int month, int day, int hour = 0, int minute = 0) {
-  tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  return timegm(&t);
+  return static_cast<time_t>(sim::UtcSecondsOf(year, month, day, hour, minute, 0));
 }
 int DayOfYear(time_t utc) {
   tm t{};

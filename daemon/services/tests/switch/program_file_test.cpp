@@ -6,6 +6,7 @@
 
 #include "daemon/services/program_file.h"
 #include "daemon/services/tests/switch/prog_builder.h"
+#include "sim/receivers/civil_time.h"
 #include "sim/testing/sim_root.h"
 
 namespace switchtest {
@@ -13,13 +14,8 @@ namespace {
 
 // Broken-down time of a date and time (weekday and day of year filled in).
 tm At(int year, int month, int day, int hour = 12, int minute = 0) {
+  const time_t s = static_cast<time_t>(sim::UtcSecondsOf(year, month, day, hour, minute, 0));
   tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  time_t s = timegm(&t);
   gmtime_r(&s, &t);
   return t;
 }

@@ -28,6 +28,8 @@
 #include "shared_data/data_offsets.h"
 #include "shared_data/tests/ipc_fixture.h"
 #include "sim/clock/clock_state.h"
+#include "sim/receivers/civil_time.h"
+#include "sim/testing/device_time.h"
 #include "sim/testing/sim_root.h"
 #include "sim/world/virtual_time.h"
 #include "src/orb_util/season_table.h"
@@ -53,13 +55,7 @@ inline void ResetSwitchGlobals() {
 
 // A date and time as UTC seconds.
 inline int64_t Utc(int year, int month, int day, int hour, int minute) {
-  tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  return static_cast<int64_t>(timegm(&t));
+  return sim::UtcSecondsOf(year, month, day, hour, minute, 0);
 }
 
 class SwitchTest : public sim::SimRootTest {
@@ -156,28 +152,12 @@ class SwitchTest : public sim::SimRootTest {
     return out;
   }
 
-  static void SetDeviceTime(int64_t seconds, int64_t ns = 0) {
-    timespec ts{static_cast<time_t>(seconds), static_cast<long>(ns)};
-    ASSERT_EQ(plat::DeviceClock().Set(ts), 0);
-  }
-  static int64_t DeviceNs() {
-    timespec ts{};
-    plat::DeviceClock().Now(&ts);
-    return static_cast<int64_t>(ts.tv_sec) * kNs + ts.tv_nsec;
-  }
-  static int64_t MonoNs() {
-    timespec ts{};
-    plat::DeviceClock().Monotonic(&ts);
-    return static_cast<int64_t>(ts.tv_sec) * kNs + ts.tv_nsec;
-  }
+  static void SetDeviceTime(int64_t seconds, int64_t ns = 0) { ASSERT_TRUE(simtest::SetDeviceTime(seconds, ns)); }
+  static int64_t DeviceNs() { return simtest::DeviceNs(); }
+  static int64_t MonoNs() { return simtest::MonoNs(); }
   // Steps until `done` holds (true) or `limit_ns` of time have passed (false).
   bool StepUntil(const std::function<bool()>& done, int64_t limit_ns) {
-    const int64_t end = MonoNs() + limit_ns;
-    while (!done()) {
-      if (MonoNs() >= end) return false;
-      SwitchStep(*m_);
-    }
-    return true;
+    return simtest::StepUntil(done, limit_ns, [this] { SwitchStep(*m_); });
   }
   void StepFor(int64_t span_ns) {
     const int64_t end = MonoNs() + span_ns;
