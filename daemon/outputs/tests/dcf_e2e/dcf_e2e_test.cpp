@@ -38,8 +38,10 @@ constexpr uint32_t kEventSpeed = 1 * sim::kSpeedUnit;
 constexpr int64_t kSlowBeforeS = 130;
 constexpr int64_t kSlowAfterS = 70;
 // The receiver's first telegram sets the time two to three minutes after the
-// start; the outputs code from the minute after.
-constexpr int64_t kLeadS = 7 * 60;
+// start, on a loaded host up to five; the outputs code from the minute after,
+// and a receiver reads a minute only after a minute mark. Nine minutes leave
+// room before the minutes about the event.
+constexpr int64_t kLeadS = 9 * 60;
 constexpr uint32_t kTimeSet = 0x100;
 constexpr int64_t kSummerFrom = 1806195600;  // 2027-03-28 01:00:00 UTC
 constexpr int64_t kLeapDate = 1814400000;    // 2027-07-01 00:00:00 UTC, a second inserted before
