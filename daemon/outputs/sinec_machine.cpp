@@ -9,7 +9,7 @@
 #include "daemon/core/control_state.h"
 #include "daemon/core/daemon_state.h"
 #include "daemon/outputs/sinec_driver.h"
-#include "daemon/outputs/sinec_state.h"
+#include "daemon/core/sinec_state.h"
 #include "daemon/time/clock_machine.h"
 #include "platform/clock.h"
 #include "src/orb_util/season_table.h"

@@ -21,7 +21,7 @@
 #include "daemon/core/feature_set.h"
 #include "daemon/outputs/sinec_driver.h"
 #include "daemon/outputs/sinec_machine.h"
-#include "daemon/outputs/sinec_state.h"
+#include "daemon/core/sinec_state.h"
 #include "install/install_data.h"
 #include "platform/clock.h"
 #include "platform/commands.h"

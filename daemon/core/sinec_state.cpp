@@ -1,3 +1,3 @@
-#include "daemon/outputs/sinec_state.h"
+#include "daemon/core/sinec_state.h"
 
 std::atomic<uint8_t> bySINECState{SINEC_STATE_NORMAL};
