@@ -13,6 +13,7 @@
 #include "sim/shell/module_commands.h"
 #include "sim/board/watched_file.h"
 #include "sim/board/watchdog.h"
+#include "sim/serial/serial_ports.h"
 
 namespace sim {
 
@@ -66,6 +67,7 @@ std::unique_ptr<Device> OpenDevice(const Board& board, const std::string& device
   *error = 0;
   if (device_path == "/dev/i2c-0") return std::make_unique<I2cBusDevice>(board);
   if (device_path == "/dev/watchdog") return OpenWatchdog(board, error);
+  if (IsSerialPortPath(device_path)) return OpenSerialPort(board, device_path, error);
   for (const ModuleNode& node : kModuleNodes) {
     if (device_path == node.path) return OpenModuleNode(board, node, flags, error);
   }
