@@ -28,7 +28,7 @@ const Subcommand kSubcommands[] = {
     {"receiver", orbsim::Receiver}, {"time", orbsim::Time},
     {"sinec", orbsim::Sinec},       {"role", orbsim::Role},
     {"pulses", orbsim::Pulses},     {"dcf", orbsim::Dcf},
-    {"line", orbsim::Line},
+    {"line", orbsim::Line},         {"serial", orbsim::Serial},
 };
 
 const char kHelp[] =
@@ -97,6 +97,14 @@ const char kHelp[] =
     "  sinec                    the simulated SINEC driver: enabled as master or slave, ports,\n"
     "                           offset, state word, interval, on the network or state only,\n"
     "                           frame counts, the last frames sent and received\n"
+    "  serial [PORT]            the serial ports ttyAPP3 (line 1), ttyAPP1 (line 2), ttyS0\n"
+    "                           (redundancy link): the other side to attach to (/dev/pts/N,\n"
+    "                           also the link board/serial/PORT.pty), the line the device set,\n"
+    "                           bytes sent and received\n"
+    "  serial join ROOT_B [PORT] [--seconds N]\n"
+    "                           null-modem cable from this device's PORT (default ttyS0) to\n"
+    "                           ROOT_B's: relays both ways until a side goes away, SIGTERM\n"
+    "                           or N seconds (default 3600)\n"
     "  role [master|slave|none] the redundancy role the daemon takes until its redundancy\n"
     "                           thread exists (board file board/role, read once a second)\n"
     "  time                     the device's timekeeping from the daemon's Shared data area\n"

@@ -41,6 +41,7 @@ int Role(const sim::Board& board, const Args& args);
 int Pulses(const sim::Board& board, const Args& args);
 int Dcf(const sim::Board& board, const Args& args);
 int Line(const sim::Board& board, const Args& args);
+int Serial(const sim::Board& board, const Args& args);
 // Reads the daemon's Shared data area (the board is not used).
 int Time(const sim::Board& board, const Args& args);
 
