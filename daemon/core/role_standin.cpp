@@ -1,4 +1,4 @@
-// The redundancy roles' stand-in of the simulated board.
+// The redundancy roles' override of the simulated board.
 #include "daemon/core/role_standin.h"
 
 #include <cstdio>
@@ -8,14 +8,14 @@
 #include "platform/backend.h"
 #include "platform/io.h"
 
-void ApplySimulatedRole() {
-  if (plat::Current().name != "sim") return;
+bool ApplySimulatedRole() {
+  if (plat::Current().name != "sim") return false;
   FILE* file = plat::Fopen(SIM_ROLE_FILE, "r");
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
   char word[16] = {};
   const bool read = std::fscanf(file, "%15s", word) == 1;
   std::fclose(file);
-  if (!read) return;
+  if (!read) return true;
   if (std::strcmp(word, "master") == 0) {
     ClearORBState(ORB_STATE_RED_SLAVE);
     SetORBState(ORB_STATE_RED_MASTER);
@@ -25,4 +25,5 @@ void ApplySimulatedRole() {
   } else if (std::strcmp(word, "none") == 0) {
     ClearORBState(ORB_STATE_RED_MASTER | ORB_STATE_RED_SLAVE);
   }
+  return true;
 }

@@ -1,23 +1,40 @@
-// The redundancy state handler P_State. Until its body exists it runs the
-// idle loop (daemon/core/idle_thread.h) and takes the role of the simulated
-// board's stand-in (role_standin.h).
+// The redundancy state handler P_State: steps the state machine
+// (state_machine.h) while its run flag is set, then closes its links.
+//
+// Test hook of the simulated board: while the board file "/board/role"
+// exists, the role written there (role_standin.h) overrides the election and
+// the machine rests; tests of other threads choose a role that way without
+// setting up a pair.
 #include "daemon/core/idle_thread.h"
 #include "daemon/core/role_standin.h"
 #include "daemon/core/threads.h"
+#include "daemon/services/state_machine.h"
+#include "platform/clock.h"
 
 namespace {
 
-tstIdleThread gState{"P_State", &nP_StateWD, {false}, ApplySimulatedRole};
+constexpr int64_t kStandinStepMs = 1000;
+
+tstIdleThread gState{"P_State", &nP_StateWD};
 
 void* P_State(void*) {
-  RunIdleThread(gState);
+  tstStateMachine machine;
+  const bool stalled = ThreadStalledForTest(gState.szName);
+  while (gState.bRun.load(std::memory_order_relaxed) && machine.eState != STATE_ENDED) {
+    if (ApplySimulatedRole()) {
+      plat::SleepMs(kStandinStepMs);
+    } else {
+      StateStep(machine);
+    }
+    if (!stalled) nP_StateWD.store(0, std::memory_order_relaxed);
+  }
+  StateCloseLinks(machine);
   return nullptr;
 }
 
 }  // namespace
 
 int StartStateHandler(pthread_t& thread) {
-  return StartIdleThread(gState, thread, P_State, nullptr,
-                         "StartStateHandler: Can't create StateHandlerThread");
+  return StartIdleThread(gState, thread, P_State, nullptr, "StartStateHandler: Can't create StateHandlerThread");
 }
 int StopStateHandler() { return StopIdleThread(gState); }

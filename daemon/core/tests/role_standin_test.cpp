@@ -22,6 +22,7 @@ struct RoleCase {
   const char* file;      // nullptr: no file
   uint32_t before;
   uint32_t after;
+  bool applied;          // the file overrides the election
 };
 
 TEST_F(RoleStandinTest, TheFileSetsTheRoleBits) {
@@ -29,13 +30,13 @@ TEST_F(RoleStandinTest, TheFileSetsTheRoleBits) {
   const uint32_t slave = ORB_STATE_RED_SLAVE;
   const uint32_t other = ORB_STATE_CONFIGURED | ORB_STATE_TIME_SET;
   const RoleCase cases[] = {
-      {"master\n", other | slave, other | master},
-      {"slave", other | master, other | slave},
-      {"none\n", other | master, other},
-      {"none", other | slave, other},
-      {"boss\n", other | slave, other | slave},  // unknown word: unchanged
-      {"", other | master, other | master},
-      {nullptr, other | slave, other | slave},
+      {"master\n", other | slave, other | master, true},
+      {"slave", other | master, other | slave, true},
+      {"none\n", other | master, other, true},
+      {"none", other | slave, other, true},
+      {"boss\n", other | slave, other | slave, true},  // unknown word: unchanged
+      {"", other | master, other | master, true},
+      {nullptr, other | slave, other | slave, false},
   };
   for (const RoleCase& c : cases) {
     const std::string name = c.file != nullptr ? c.file : "(none)";
@@ -45,7 +46,7 @@ TEST_F(RoleStandinTest, TheFileSetsTheRoleBits) {
       std::remove(HostPath(SIM_ROLE_FILE).c_str());
     }
     lORBState.store(c.before);
-    ApplySimulatedRole();
+    EXPECT_EQ(ApplySimulatedRole(), c.applied) << name;
     EXPECT_EQ(lORBState.load(), c.after) << name;
   }
 }
