@@ -2,6 +2,7 @@
 // helpers shared by the parser, the builder and the decoder.
 #include "daemon/outputs/telegram.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,14 +53,49 @@ const char* CTelegram::CommandText(int number) const {
   return aszCmd_[number - TELE_CMD_FIRST];
 }
 
-// Interface stubs until the engine's files exist.
-const char* TeleVarName(int32_t) { return nullptr; }
-int CTelegram::ParseTeleFile(const char*) { return -1; }
-int CTelegram::PrepTele(const timeval&, uint8_t, uint8_t*, size_t) { return -1; }
-int CTelegram::PrepTeleStr(const char*, const timeval&, uint8_t, uint8_t*, size_t) { return -1; }
-int CTelegram::CalcNextSendTime(const timeval&) { return 0; }
-int CTelegram::CheckTele(timeval&, uint8_t&, const uint8_t*, size_t) { return -1; }
-uint8_t CTelegram::CheckSum(const uint8_t*, size_t) const { return 0; }
-uint8_t CTelegram::CheckSumXOR(const uint8_t*, size_t) const { return 0; }
-int CTelegram::AsciiToHex(int) { return -1; }
-int CTelegram::AsciiToDec(const char*, int, int32_t&) { return -1; }
+namespace {
+
+constexpr const char* kVarNames[TV_COUNT] = {"MSE", "HSE", "ZSE", "SEK", "MIN", "STD", "JAR", "MTG",
+                                             "JTG", "DOW", "WTG", "KAW", "MON", "MNT", "SAI", "AKS",
+                                             "SST", "AMF", "TMQ", "SYA", "CHS", "XCH", "X1C", "X2C"};
+
+}  // namespace
+
+const char* TeleVarName(int32_t code) { return code >= 0 && code < TV_COUNT ? kVarNames[code] : nullptr; }
+
+// The checksums run from the "CK" start up to the "CK" end or the given
+// length, whichever is smaller; an end of 0 or less means the length.
+uint8_t CTelegram::CheckSum(const uint8_t* buf, size_t length) const {
+  size_t end = length;
+  if (lCkEnd_ > 0 && static_cast<size_t>(lCkEnd_) < end) end = static_cast<size_t>(lCkEnd_);
+  uint32_t sum = 0;
+  for (size_t i = lCkStart_ > 0 ? static_cast<size_t>(lCkStart_) : 0; i < end; ++i) sum += buf[i];
+  return static_cast<uint8_t>(sum);
+}
+
+uint8_t CTelegram::CheckSumXOR(const uint8_t* buf, size_t length) const {
+  size_t end = length;
+  if (lCkEnd_ > 0 && static_cast<size_t>(lCkEnd_) < end) end = static_cast<size_t>(lCkEnd_);
+  uint8_t x = 0;
+  for (size_t i = lCkStart_ > 0 ? static_cast<size_t>(lCkStart_) : 0; i < end; ++i) x ^= buf[i];
+  return x;
+}
+
+int CTelegram::AsciiToHex(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int CTelegram::AsciiToDec(const char* text, int length, int32_t& value) {
+  if (text == nullptr || length < 0) return -1;
+  int64_t v = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    v = v * 10 + (text[i] - '0');
+    if (v > INT32_MAX) return -1;
+  }
+  value = static_cast<int32_t>(v);
+  return length;
+}

@@ -5,11 +5,12 @@
 // serial line owns one instance.
 //
 // Bounds of outside input: a definition line holds at most TELE_LINE_MAX
-// bytes (a longer line is a bad line), a format at most TELE_FORMAT_MAX bytes
-// between its quotes, the variable list at most TELE_VAR_LIST_MAX entries; a
-// telegram is built into a buffer of the caller's capacity and never past it
-// (TELE_MAX_LEN is the capacity the serial line uses, its receive buffer's
-// size). Every diagnostic is one line on standard output.
+// bytes (a longer line is a bad line, and so a format is bounded too), the
+// variable list at most TELE_VAR_LIST_MAX entries; a telegram is built into
+// a buffer of the caller's capacity and never past it (TELE_MAX_LEN is the
+// capacity the serial line uses, its receive buffer's size), and received
+// bytes are read only up to their given length. Every diagnostic is one
+// line on standard output; none raises an alarm.
 #pragma once
 
 #include <sys/time.h>
@@ -21,8 +22,6 @@
 constexpr size_t TELE_MAX_LEN = 1000;
 // Longest definition line, terminator excluded.
 constexpr size_t TELE_LINE_MAX = 1024;
-// Longest format text between its quotes.
-constexpr size_t TELE_FORMAT_MAX = 1000;
 constexpr int TELE_VAR_LIST_MAX = 100;
 constexpr int TELE_CMD_FIRST = 2;
 constexpr int TELE_CMD_LAST = 10;
@@ -148,33 +147,65 @@ class CTelegram {
   const char* CommandText(int number) const;
 
  private:
-  struct tstWalk;
+  // The telegram being built: bytes so far, the next variable list entry.
+  struct tstBuild {
+    uint8_t* pOut;
+    size_t nCap;
+    size_t nPos;
+    int nNextVar;
+  };
+  // The received bytes being decoded.
+  struct tstRead {
+    const uint8_t* pData;
+    size_t nLen;
+    size_t nPos;
+    int nNextVar;
+  };
 
   void Clear();
-  // Definition file lines (telegram_parse.cpp).
-  int ParseLine(char* line, int number);
-  int ParseCommand(const char* keyword_text, const char* line);
+
+  // Definition file lines (telegram_parse.cpp): 0 good, else bad.
+  int ParseLine(const char* line, int number);
+  bool ApplyKeyword(int keyword, const char* arg);
   bool ParseFormat(const char* arg);
-  bool ParseVarList(const char* arg);
   bool ParseCommandText(const char* arg);
   bool ParseInterval(const char* arg);
   bool ParseAlarmText(const char* arg);
-  // Load-time check of a format text: true when it is well formed.
-  static bool CheckTeleString(const char* format);
+  // Load-time check of a format text (opening quote first): its length
+  // up to and with the closing quote, 0 when it is malformed.
+  static size_t CheckTeleString(const char* format);
 
-  // Time variables (telegram_vars.cpp).
-  void CalculateVariables(const timeval& tv, uint8_t season_flags);
-  int32_t Quality() const;
+  // Variable and name lists (telegram_names.cpp).
+  bool ParseVarList(const char* arg);
+  static bool ParseNameList(const char* arg, char (*names)[TELE_NAME_LEN], int count);
+  // The name a variable's value selects for %s / %b: null when the code
+  // has no names, "" when the value selects none.
+  const char* NameOf(int32_t code, int32_t value) const;
 
-  // Telegram building (telegram_format.cpp).
-  bool Encode(int32_t code, char conv, int digits, tstWalk& walk) const;
-  bool EncodeName(int32_t code, tstWalk& walk) const;
-  const char* NameOf(int32_t code) const;
+  // Time variables (telegram_vars.cpp): false when the time cannot be
+  // broken down.
+  bool CalculateVariables(const timeval& tv, uint8_t season_flags);
 
-  // Decoding (telegram_check.cpp).
+  // Telegram building (telegram_format.cpp): false when the telegram would
+  // not fit.
+  bool Put(tstBuild& b, const uint8_t* bytes, size_t n) const;
+  bool PutHex(tstBuild& b, uint32_t value, int digits) const;
+  // The value a variable has at position `pos` of a telegram: a checksum
+  // variable's from bytes[0..pos), any other the computed one.
+  int32_t ValueAt(const uint8_t* bytes, size_t pos, int32_t code) const;
+  bool EncodeDec(tstBuild& b, int32_t code, int digits) const;
+  bool EncodeHex(tstBuild& b, int32_t code) const;
+  bool EncodeChar(tstBuild& b, int32_t code) const;
+  bool EncodeName(tstBuild& b, int32_t code, bool hex) const;
+
+  // Decoding (telegram_decode.cpp, telegram_check.cpp).
   int MatchCommand(const uint8_t* data, size_t length);
-  int DecodeTele(const uint8_t* data, size_t length);
-  void CalculateTime(timeval& tv, uint8_t& season_state) const;
+  bool DecodeTele(const uint8_t* data, size_t length);
+  bool DecodeDec(tstRead& r, int32_t code, int digits);
+  bool DecodeHex(tstRead& r, int32_t code);
+  bool DecodeChar(tstRead& r, int32_t code);
+  bool DecodeName(tstRead& r, int32_t code, bool hex);
+  bool CalculateTime(timeval& tv, uint8_t& season_state) const;
 
   int32_t lFileType_;
   uint8_t byEOF_;
