@@ -145,12 +145,16 @@ bool StateSendDue(const timespec& now) {
 
 bool StateWindowOver(const timespec& now) { return now.tv_nsec / 1000 <= kWindowEndUs; }
 
-void StateOpenLinks(tstStateMachine& m) {
+void StateResetCounters(tstStateMachine& m) {
   m.nSerialTimeout = SerialTimeoutOf(m);
   m.nLanTimeout = STATE_LAN_TIMEOUT;
   m.nPingCounter = STATE_PING_CYCLES;
   m.bPingAnswered = true;
   m.stRole.nFailures = 0;
+}
+
+void StateOpenLinks(tstStateMachine& m) {
+  StateResetCounters(m);
   InitCrcTable();
   m.nSerialFd = OpenRedundancySerial();
   if (m.nSerialFd < 0) {

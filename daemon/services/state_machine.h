@@ -75,6 +75,8 @@ bool StateSendDue(const timespec& now);
 bool StateWindowOver(const timespec& now);
 
 // The parts of a cycle.
+// The time-out and ping counters of a fresh start.
+void StateResetCounters(tstStateMachine& m);
 // State 1 for modes 1 and 2: counters, serial line and socket.
 void StateOpenLinks(tstStateMachine& m);
 // State 2 at the send instant.
