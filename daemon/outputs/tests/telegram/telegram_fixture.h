@@ -30,6 +30,13 @@ inline timeval At(int year, int month, int day, int hour, int minute, int second
 // A definition of type "TEL" with the given lines and the end line.
 inline std::string Def(const std::string& lines) { return "!TEL\n" + lines + "!EE\n"; }
 
+// n copies of the item separated by sep.
+inline std::string Repeat(const std::string& item, int n, const char* sep) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += (i > 0 ? sep : "") + item;
+  return s;
+}
+
 class TelegramTest : public sim::SimRootTest {
  protected:
   void SetUp() override {

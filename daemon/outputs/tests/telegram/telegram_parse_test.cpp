@@ -14,12 +14,6 @@ struct LoadCase {
   int result;
 };
 
-std::string Repeat(const std::string& item, int n, const char* sep) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += (i > 0 ? sep : "") + item;
-  return s;
-}
-
 class TelegramLoad : public TelegramTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(TelegramLoad, ResultIsZeroMinusOneOrTheFirstBadLine) { EXPECT_EQ(Load(GetParam().text), GetParam().result); }
