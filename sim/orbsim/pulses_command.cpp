@@ -16,11 +16,10 @@
 #include "sim/clock/clock_state.h"
 #include "sim/orbsim/orbsim_commands.h"
 #include "sim/receivers/dcf_decoder.h"
+#include "sim/receivers/partner_input.h"
 
 namespace orbsim {
 namespace {
-
-constexpr int64_t kNsPerMs = 1000000;
 
 bool ParseOutput(const std::string& name, sim::FpgaOutput* output) {
   if (name == "main") {
@@ -66,15 +65,7 @@ int Pulses(const sim::Board& board, const Args& args) {
 int Dcf(const sim::Board& board, const Args& args) {
   sim::FpgaOutput output;
   if (args.size() != 1 || !ParseOutput(args[0], &output)) return UsageError("usage: orbsim dcf main|optical|tc1");
-  std::vector<sim::DcfPulse> pulses;
-  for (const sim::PulseMark& mark : sim::RecordedPulses(board, output)) {
-    if (mark.length_ms == 0) continue;
-    sim::DcfPulse pulse;
-    pulse.start_ns = mark.world_ns + static_cast<int64_t>(mark.position_ms) * kNsPerMs;
-    pulse.length_ms = mark.length_ms;
-    pulse.label_s = mark.device_s;
-    pulses.push_back(pulse);
-  }
+  const std::vector<sim::DcfPulse> pulses = sim::PulsesOfMarks(sim::RecordedPulses(board, output), 0);
   const std::vector<sim::DcfMinute> minutes = sim::DecodeDcfPulses(pulses);
   if (minutes.empty()) std::printf("no complete minute recorded\n");
   for (const sim::DcfMinute& minute : minutes) std::printf("%s\n", sim::FormatDcfMinute(minute).c_str());

@@ -3,16 +3,22 @@
 //   orbsim receiver [1|2] [type dcf77|gps|none] [outage now SECONDS | outage FROM TO |
 //                   outage off] [noise NS] [delay NS] [leap normal|announce|suppress]
 //                   [sats N] [seed N]
+//   orbsim receiver 1 partner ROOT [delay NS] [outage ...]
+//   orbsim receiver 1 type none
 //
 // Without an input number the receiver input 2 is meant; without settings
 // both inputs (or the one named) are shown. FROM and TO are UTC instants
-// written YYYY-MM-DDTHH:MM:SS.
+// written YYYY-MM-DDTHH:MM:SS. Input 1 takes the redundancy partner's
+// optical-link output: ROOT is the partner device's root, which must share
+// this device's world; the delay is the cable's (500 ns by default), an
+// outage a pulled cable.
 #include <cinttypes>
 #include <cstdio>
 
 #include "sim/clock/clock_state.h"
 #include "sim/orbsim/orbsim_commands.h"
 #include "sim/receivers/civil_time.h"
+#include "sim/receivers/partner_input.h"
 #include "sim/receivers/receiver_input.h"
 #include "sim/receivers/receiver_settings.h"
 #include "sim/world/world.h"
@@ -22,7 +28,8 @@ namespace {
 
 const char kReceiverUsage[] =
     "usage: orbsim receiver [1|2] [type dcf77|gps|none] [outage now SECONDS|outage FROM TO|outage off]\n"
-    "                       [noise NS] [delay NS] [leap normal|announce|suppress] [sats N] [seed N]";
+    "                       [noise NS] [delay NS] [leap normal|announce|suppress] [sats N] [seed N]\n"
+    "       orbsim receiver 1 partner ROOT [delay NS] [outage ...]";
 
 std::string FormatTrue(int64_t true_ns) {
   const int64_t utc_ns = sim::UtcOfTrue(true_ns);
@@ -47,8 +54,11 @@ void Show(const sim::Board& board, int input) {
   const sim::ReceiverSettings s = sim::GetReceiver(board, input);
   const sim::ReceiverType type = sim::TypeOf(s);
   std::printf("input %d: %s\n", input, sim::ReceiverTypeName(type));
-  if (type != sim::ReceiverType::kDcf77 && type != sim::ReceiverType::kGps) return;
+  if (type != sim::ReceiverType::kDcf77 && type != sim::ReceiverType::kGps && type != sim::ReceiverType::kPartner) {
+    return;
+  }
   const int64_t now = sim::TrueNow();
+  if (type == sim::ReceiverType::kPartner) std::printf("  partner:     %s\n", sim::PartnerRoot(board).c_str());
   std::printf("  switched on: %s\n", FormatTrue(s.start_ns).c_str());
   std::printf("  delay:       %" PRId64 " ns extra\n", s.extra_delay_ns);
   std::printf("  noise:       %" PRId64 " ns RMS\n", s.jitter_ns);
@@ -66,8 +76,9 @@ void Show(const sim::Board& board, int input) {
 }
 
 // Applies one setting at args[*i] to `s`; advances *i past it. A usage
-// error text, or empty. A new type connects a fresh receiver (`reconnect`).
-std::string Apply(const Args& args, size_t* i, sim::ReceiverSettings* s, bool* reconnect) {
+// error text, or empty. A new type connects a fresh receiver (`reconnect`);
+// a partner names its root (`partner`).
+std::string Apply(const Args& args, size_t* i, sim::ReceiverSettings* s, bool* reconnect, std::string* partner) {
   const std::string& key = args[*i];
   const std::string* first = *i + 1 < args.size() ? &args[*i + 1] : nullptr;
   const std::string* second = *i + 2 < args.size() ? &args[*i + 2] : nullptr;
@@ -76,12 +87,17 @@ std::string Apply(const Args& args, size_t* i, sim::ReceiverSettings* s, bool* r
   if (first == nullptr) return key + " needs a value";
   if (key == "type") {
     sim::ReceiverType type;
-    if (!sim::ParseReceiverType(*first, &type) || type == sim::ReceiverType::kManual) {
-      return "type must be dcf77, gps or none";
+    if (!sim::ParseReceiverType(*first, &type) || type == sim::ReceiverType::kManual ||
+        type == sim::ReceiverType::kPartner) {
+      return "type must be dcf77, gps or none (a partner is named with 'partner ROOT')";
     }
     const uint32_t seed = s->seed;
     *s = sim::DefaultReceiver(type, sim::TrueNow());
     s->seed = seed;
+    *reconnect = true;
+  } else if (key == "partner") {
+    *s = sim::DefaultReceiver(sim::ReceiverType::kPartner, sim::TrueNow());
+    *partner = *first;
     *reconnect = true;
   } else if (key == "outage") {
     int64_t from = 0, to = 0;
@@ -135,9 +151,14 @@ int Receiver(const sim::Board& board, const Args& args) {
   if (input == 0) input = sim::kReceiverInput;
   sim::ReceiverSettings settings = sim::GetReceiver(board, input);
   bool reconnect = false;
+  std::string partner;
   while (i < args.size()) {
-    const std::string error = Apply(args, &i, &settings, &reconnect);
+    const std::string error = Apply(args, &i, &settings, &reconnect, &partner);
     if (!error.empty()) return UsageError(error + "\n" + kReceiverUsage);
+  }
+  if (!partner.empty() && sim::SetPartnerRoot(board, partner) != 0) {
+    std::fprintf(stderr, "orbsim: %s is no device root\n", partner.c_str());
+    return kFailed;
   }
   const int result = reconnect ? sim::SetReceiver(board, input, settings)
                                : sim::ChangeReceiver(board, input, [&settings](sim::ReceiverSettings& s) { s = settings; });

@@ -95,6 +95,7 @@ void DecodeBits(DcfMinute& minute, const int* bits) {
 DcfMinute DecodeMinute(const std::vector<DcfPulse>& pulses, size_t first, size_t end, int seconds) {
   DcfMinute minute;
   minute.label_s = pulses[first].label_s;
+  minute.start_ns = pulses[first].start_ns;
   minute.seconds = seconds;
   int lengths[61] = {};
   int counts[61] = {};
@@ -150,6 +151,7 @@ std::vector<DcfMinute> DecodeDcfPulses(const std::vector<DcfPulse>& pulses) {
     const size_t start = marks[m];
     DcfMinute faulty;
     faulty.label_s = pulses[start].label_s;
+    faulty.start_ns = pulses[start].start_ns;
     if (m + 1 == marks.size()) {
       // Unfinished: the pulses go on without a minute mark or have not yet reached one.
       const int64_t span = SecondsBetween(pulses[start].start_ns, pulses.back().start_ns);

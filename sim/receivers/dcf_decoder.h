@@ -20,6 +20,7 @@ struct DcfPulse {
 
 struct DcfMinute {
   int64_t label_s = 0;  // of the pulse of second 0
+  int64_t start_ns = 0;  // start of the pulse of second 0
   int seconds = 0;      // 60, 61 with a leap second
   bool complete = false;  // every second 0..58 (59) had one readable pulse
   int year = 0;  // 2000 + the two digits

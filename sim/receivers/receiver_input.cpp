@@ -3,6 +3,7 @@
 
 #include "sim/board/fpga.h"
 #include "sim/clock/clock_state.h"
+#include "sim/receivers/partner_input.h"
 #include "sim/receivers/receiver_settings.h"
 #include "sim/receivers/second_marks.h"
 #include "sim/receivers/telegrams.h"
@@ -13,6 +14,14 @@ namespace sim {
 namespace {
 
 bool Manual(const ReceiverSettings& settings) { return TypeOf(settings) == ReceiverType::kManual; }
+bool Partner(const ReceiverSettings& settings) { return TypeOf(settings) == ReceiverType::kPartner; }
+
+// The partner's pulses are read outside the input's lock: reading them
+// takes the partner's records, whose device may be reading this one's.
+std::vector<DcfPulse> PartnerPulsesIf(const Board& board, int input, int64_t true_ns, ReceiverSettings* settings) {
+  *settings = GetReceiver(board, input);
+  return Partner(*settings) ? PartnerPulses(board, *settings, true_ns) : std::vector<DcfPulse>{};
+}
 
 void PutCount(uint8_t* bytes, uint32_t count) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(count >> (8 * i));
@@ -30,10 +39,24 @@ bool Covers(size_t first, size_t n, size_t from, size_t count) { return first < 
 }  // namespace
 
 int ReceiverRecordAt(const Board& board, int input, int64_t true_ns, uint8_t (&record)[kDcfRecordSize]) {
+  ReceiverSettings connected;
+  const std::vector<DcfPulse> partner = PartnerPulsesIf(board, input, true_ns, &connected);
   int result = -1;
   WithReceiver(board, input, [&](const ReceiverSettings& settings, ReceiverProgress& progress) {
     if (Manual(settings)) return;
     result = 0;
+    if (Partner(settings)) {
+      if (!Partner(connected) || settings.start_ns != connected.start_ns) return;  // changed meanwhile
+      DcfRecordFields fields;
+      int64_t arrival = 0;
+      if (!PartnerTelegram(board, partner, progress.record_edge, WrittenSeason(board, input), &fields, &arrival)) {
+        return;
+      }
+      EncodeDcfRecord(fields, record);
+      progress.record_edge = arrival;
+      result = static_cast<int>(kDcfRecordSize);
+      return;
+    }
     int64_t edge = 0;
     if (!LatestTelegram(settings, input, true_ns, &edge) || edge <= progress.record_edge) return;
     const int64_t device_ns = DeviceTimeAtTrue(board, MarkArrival(settings, input, edge));
@@ -45,13 +68,12 @@ int ReceiverRecordAt(const Board& board, int input, int64_t true_ns, uint8_t (&r
 }
 
 bool ReceiverCounterAt(const Board& board, int input, int64_t true_ns, uint32_t* counter) {
-  bool modelled = false;
-  WithReceiver(board, input, [&](const ReceiverSettings& settings, ReceiverProgress&) {
-    if (Manual(settings)) return;
-    modelled = true;
-    *counter = static_cast<uint32_t>(MarksReceived(settings, input, true_ns));
-  });
-  return modelled;
+  ReceiverSettings settings;
+  const std::vector<DcfPulse> partner = PartnerPulsesIf(board, input, true_ns, &settings);
+  if (Manual(settings)) return false;
+  *counter = Partner(settings) ? PartnerCounter(settings, partner)
+                               : static_cast<uint32_t>(MarksReceived(settings, input, true_ns));
+  return true;
 }
 
 uint32_t PhaseCount(int64_t device_ns) {
@@ -60,14 +82,23 @@ uint32_t PhaseCount(int64_t device_ns) {
 }
 
 bool SynchInputAt(const Board& board, int input, int64_t true_ns, bool consume, SynchMeasurement* measurement) {
+  ReceiverSettings connected;
+  const std::vector<DcfPulse> partner = PartnerPulsesIf(board, input, true_ns, &connected);
   bool modelled = false;
   WithReceiver(board, input, [&](const ReceiverSettings& settings, ReceiverProgress& progress) {
     if (Manual(settings)) return;
     modelled = true;
     *measurement = SynchMeasurement();
+    int64_t arrival = 0;
     int64_t edge = 0;
-    if (!LastMark(settings, input, true_ns, &edge)) return;
-    measurement->count = PhaseCount(DeviceTimeAtTrue(board, MarkArrival(settings, input, edge)));
+    if (Partner(settings)) {
+      if (!PartnerLastMark(partner, &arrival)) return;
+      edge = arrival;  // the partner's marks are told apart by their arrival
+    } else {
+      if (!LastMark(settings, input, true_ns, &edge)) return;
+      arrival = MarkArrival(settings, input, edge);
+    }
+    measurement->count = PhaseCount(DeviceTimeAtTrue(board, arrival));
     measurement->ready = edge > progress.phase_edge;
     if (consume) progress.phase_edge = edge;
   });

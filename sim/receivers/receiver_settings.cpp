@@ -34,19 +34,20 @@ void InitialiseFresh(ReceiversState& state) {
 bool ValidInput(int input) { return input >= 1 && input <= kReceiverInputs; }
 
 bool Allowed(int input, const ReceiverSettings& settings) {
-  if (settings.type > static_cast<uint8_t>(ReceiverType::kManual)) return false;
+  if (settings.type > static_cast<uint8_t>(ReceiverType::kPartner)) return false;
   if (settings.leap_fault > static_cast<uint8_t>(LeapFault::kSuppress)) return false;
   if (settings.jitter_ns < 0 || settings.jitter_ns > kMaxMarkDelayNs) return false;
   if (settings.extra_delay_ns < 0 || settings.extra_delay_ns > kMaxMarkDelayNs) return false;
-  ReceiverType type = TypeOf(settings);
-  return input != kPartnerInput || type == ReceiverType::kNone || type == ReceiverType::kManual;
+  const ReceiverType type = TypeOf(settings);
+  if (type == ReceiverType::kNone || type == ReceiverType::kManual) return true;
+  return (input == kPartnerInput) == (type == ReceiverType::kPartner);
 }
 
 struct Name {
   const char* text;
   uint8_t value;
 };
-const Name kTypeNames[] = {{"none", 0}, {"dcf77", 1}, {"gps", 2}, {"manual", 3}};
+const Name kTypeNames[] = {{"none", 0}, {"dcf77", 1}, {"gps", 2}, {"manual", 3}, {"partner", 4}};
 const Name kLeapNames[] = {{"normal", 0}, {"announce", 1}, {"suppress", 2}};
 
 template <size_t N>
@@ -79,6 +80,7 @@ ReceiverSettings DefaultReceiver(ReceiverType type, int64_t start_ns) {
     settings.jitter_ns = kGpsJitterNs;
     settings.satellites = kGpsSatellites;
   }
+  if (type == ReceiverType::kPartner) settings.extra_delay_ns = kPartnerCableNs;
   return settings;
 }
 

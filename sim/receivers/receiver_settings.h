@@ -6,7 +6,7 @@
 // Input 2 ("/dev/orb_7710_3", FPGA synchronisation input 2) carries the
 // receiver: a DCF77 receiver on a fresh root, a GPS receiver, or none.
 // Input 1 ("/dev/orb_7710_2", synchronisation input 1) carries the signal of
-// the redundancy partner; it is off (none) for now.
+// the redundancy partner (partner_input.h), off (none) on a fresh root.
 //
 // An input whose records, phase count or ready bit a test puts in by hand
 // (PutDcfRecord, SetFpgaReadyBits, SetFpgaRegisters) is taken over: its type
@@ -22,7 +22,7 @@
 
 namespace sim {
 
-enum class ReceiverType : uint8_t { kNone = 0, kDcf77 = 1, kGps = 2, kManual = 3 };
+enum class ReceiverType : uint8_t { kNone = 0, kDcf77 = 1, kGps = 2, kManual = 3, kPartner = 4 };
 
 // A wrong leap-second announcement of the receiver.
 enum class LeapFault : uint8_t {
@@ -43,6 +43,8 @@ constexpr int64_t kDcf77JitterNs = 1000000;
 constexpr int64_t kGpsDelayNs = 0;
 constexpr int64_t kGpsJitterNs = 20;
 constexpr uint8_t kGpsSatellites = 8;
+// The cable from the partner: 100 m of fibre at about 5 ns a metre.
+constexpr int64_t kPartnerCableNs = 500;
 // A second mark arrives less than this span from its second edge (delay
 // plus jitter are held to it, so marks never overtake each other).
 constexpr int64_t kMaxMarkDelayNs = 500000000;
@@ -72,7 +74,8 @@ bool InOutage(const ReceiverSettings& settings, int64_t true_ns);
 // factory receivers (DCF77 on input 2, switched on now; input 1 off).
 ReceiverSettings GetReceiver(const Board& board, int input);
 // Connects a receiver: the settings are replaced and what the input has
-// delivered is forgotten. Input 1 takes only none and manual. 0 or -1.
+// delivered is forgotten. Input 1 takes none, manual and partner, input 2
+// none, manual, dcf77 and gps. 0 or -1.
 int SetReceiver(const Board& board, int input, const ReceiverSettings& settings);
 // Changes settings in place (faults, seed); what was delivered stays. 0 or -1.
 int ChangeReceiver(const Board& board, int input, const std::function<void(ReceiverSettings&)>& change);
@@ -91,7 +94,7 @@ struct ReceiverProgress {
 bool WithReceiver(const Board& board, int input,
                   const std::function<void(const ReceiverSettings&, ReceiverProgress&)>& use);
 
-// "none", "dcf77", "gps", "manual"; ParseReceiverType false for others.
+// "none", "dcf77", "gps", "manual", "partner"; ParseReceiverType false for others.
 const char* ReceiverTypeName(ReceiverType type);
 bool ParseReceiverType(const std::string& text, ReceiverType* type);
 const char* LeapFaultName(LeapFault fault);

@@ -13,36 +13,6 @@ namespace sim {
 namespace {
 
 constexpr int64_t kSec = 1000000000;
-constexpr int64_t kMs = 1000000;
-
-// A pulse train: minutes one after the other from `start_ns`, with a pulse
-// of 100 or 200 ms per bit, none in second 59; a leap minute also has a
-// short pulse in second 59 and none in second 60.
-class Train {
- public:
-  explicit Train(int64_t start_ns) : at_(start_ns) {}
-  void Minute(const std::vector<int>& bits, bool leap = false) {
-    for (size_t s = 0; s < bits.size(); ++s) Pulse(bits[s] != 0 ? 200 : 100);
-    if (leap) Pulse(100);
-    Gap();
-  }
-  void Gap() { at_ += kSec; }  // a second without pulse
-  void Pulse(int length_ms) {
-    DcfPulse pulse;
-    pulse.start_ns = at_ + jitter_;
-    pulse.length_ms = length_ms;
-    pulse.label_s = at_ / kSec;
-    pulses_.push_back(pulse);
-    at_ += kSec;
-    jitter_ = jitter_ == 0 ? 3 * kMs : 0;  // a receiver's marks are not exact
-  }
-  std::vector<DcfPulse>& pulses() { return pulses_; }
-
- private:
-  int64_t at_;
-  int64_t jitter_ = 0;
-  std::vector<DcfPulse> pulses_;
-};
 
 constexpr int64_t kStart = int64_t{1806195600} * kSec;  // any second 0 of a minute
 const MinuteFields kEarly = {27, 3, 28, 7, 1, 59, false, true, false};

@@ -1,8 +1,12 @@
 // The tests' own DCF77 coder: the bits of a minute from its fields, after
-// the DCF77 format, written here independently of the device's coder.
+// the DCF77 format, written here independently of the device's coder, and
+// pulse trains of such minutes.
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+#include "sim/receivers/dcf_decoder.h"
 
 namespace sim {
 
@@ -47,5 +51,36 @@ inline std::vector<int> CodeDcfMinute(const MinuteFields& f) {
   PutParity(bits, 36, 58);
   return bits;
 }
+
+constexpr int64_t kTrainSec = 1000000000;
+
+// A pulse train: minutes one after the other from `start_ns`, with a pulse
+// of 100 or 200 ms per bit, none in second 59; a leap minute also has a
+// short pulse in second 59 and none in second 60.
+class Train {
+ public:
+  explicit Train(int64_t start_ns) : at_(start_ns) {}
+  void Minute(const std::vector<int>& bits, bool leap = false) {
+    for (size_t s = 0; s < bits.size(); ++s) Pulse(bits[s] != 0 ? 200 : 100);
+    if (leap) Pulse(100);
+    Gap();
+  }
+  void Gap() { at_ += kTrainSec; }  // a second without pulse
+  void Pulse(int length_ms) {
+    DcfPulse pulse;
+    pulse.start_ns = at_ + jitter_;
+    pulse.length_ms = length_ms;
+    pulse.label_s = at_ / kTrainSec;
+    pulses_.push_back(pulse);
+    at_ += kTrainSec;
+    jitter_ = jitter_ == 0 ? 3000000 : 0;  // a receiver's marks are not exact
+  }
+  std::vector<DcfPulse>& pulses() { return pulses_; }
+
+ private:
+  int64_t at_;
+  int64_t jitter_ = 0;
+  std::vector<DcfPulse> pulses_;
+};
 
 }  // namespace sim

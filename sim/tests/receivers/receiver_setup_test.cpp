@@ -23,7 +23,7 @@ TEST_F(ReceiverSetupTest, FreshRootHasTheFactoryReceivers) {
   uint8_t record[kDcfRecordSize];
   EXPECT_EQ(Open("/dev/orb_7710_3")->Read(record, sizeof record), 0);
   EXPECT_EQ(Open("/dev/orb_7710_2")->Read(record, sizeof record), 0);
-  // The partner's input takes no receiver yet.
+  // The partner's input takes no DCF77 or GPS receiver.
   EXPECT_EQ(SetReceiver(board(), kPartnerInput, DefaultReceiver(ReceiverType::kGps, 0)), -1);
 }
 
