@@ -223,6 +223,15 @@ std::unique_ptr<Device> OpenSerialPort(const Board& board, const std::string& de
   return std::make_unique<SerialPort>(board, pty, fd);
 }
 
+int SerialBytesWaiting(const Board& board, const std::string& device_path) {
+  Registry& registry = Ports();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  auto found = registry.ptys.find(board.Root() + device_path);
+  int waiting = 0;
+  if (found == registry.ptys.end() || ::ioctl(found->second->master, FIONREAD, &waiting) != 0) return -1;
+  return waiting;
+}
+
 void ReleaseSerialPorts(const Board& board) {
   Registry& registry = Ports();
   std::lock_guard<std::mutex> lock(registry.mutex);

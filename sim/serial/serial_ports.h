@@ -32,6 +32,10 @@ bool IsSerialPortPath(const std::string& device_path);
 // The port's device; nullptr with *error set when no pty can be made.
 std::unique_ptr<Device> OpenSerialPort(const Board& board, const std::string& device_path,
                                        int* error);
+// Bytes the other side has sent that the port has not read yet, -1 when
+// this process holds no pty for the port. Lets a test wait until what it
+// sent has arrived.
+int SerialBytesWaiting(const Board& board, const std::string& device_path);
 // Closes the ptys this process holds for the root's ports (a test's root
 // that goes away); open port descriptors stay usable until closed.
 void ReleaseSerialPorts(const Board& board);
