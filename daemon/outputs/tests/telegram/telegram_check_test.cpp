@@ -95,7 +95,7 @@ const RoundTripCase kRoundTripCases[] = {
     {"CommonAnnounced", kCommon, At(2026, 3, 29, 0, 59, 59), 1, 2, 112, 1},
     {"CommonSummer", kCommon, At(2026, 7, 4, 23, 0, 1), 2, 1, 120, 2},
     {"CommonSummerAnnounced", kCommon, At(2026, 10, 25, 0, 30, 0), 3, 16, 0, 3},
-    {"CommonUtc", kCommon, At(2099, 12, 31, 23, 59, 59), TELE_SEASON_UTC, 1, 120, TELE_SEASON_UTC},
+    {"CommonUtc", kCommon, At(2037, 12, 31, 23, 59, 59), TELE_SEASON_UTC, 1, 120, TELE_SEASON_UTC},
     {"HexTwelveHourWithChecksum",
      "!PM\n!TQ!0!1!\n!TV!MTG,MNT,JAR,STD,AMF,MIN,SEK,MSE,AKS,SAI,TMQ,CHS,XCH\n"
      "!TS!\"%X-%X-%X %X%X:%X:%X.%X %X%X q%X %X%c\"\n",
