@@ -41,8 +41,7 @@ const CommandCase kCommandCases[] = {
     {"Empty", "", TELE_CHECK_MISMATCH, TELE_SEND_DEFAULT},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, TelegramCommands, ::testing::ValuesIn(kCommandCases),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TelegramCommands, ::testing::ValuesIn(kCommandCases), CaseName());
 
 // A command text is prepared like a telegram: escapes and conversions.
 TEST_F(TelegramTest, CommandTextsArePreparedLikeTelegrams) {
@@ -114,8 +113,7 @@ const RoundTripCase kRoundTripCases[] = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Formats, TelegramRoundTrip, ::testing::ValuesIn(kRoundTripCases),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, TelegramRoundTrip, ::testing::ValuesIn(kRoundTripCases), CaseName());
 
 struct RefusedCase {
   const char* name;
@@ -171,8 +169,7 @@ const RefusedCase kRefusedCases[] = {
     {"NoFormat", "", "abc", "CheckTele: no telegram format\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Data, TelegramRefused, ::testing::ValuesIn(kRefusedCases),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Data, TelegramRefused, ::testing::ValuesIn(kRefusedCases), CaseName());
 
 // Bytes after the format's end are ignored; a format without "TMQ" decodes
 // the time and gives -1 as its quality.

@@ -37,6 +37,14 @@ inline std::string Repeat(const std::string& item, int n, const char* sep) {
   return s;
 }
 
+// The name of a table case (its `name` member) for the test's name.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return info.param.name;
+  }
+};
+
 class TelegramTest : public sim::SimRootTest {
  protected:
   void SetUp() override {

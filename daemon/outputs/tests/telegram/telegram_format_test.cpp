@@ -88,8 +88,7 @@ const BuildCase kBuildCases[] = {
     {"XorFromCkStart", "!CK!1,0!\n!TV!XCH\n!TS!\"\\x021234%d3\"\n", kSunday, 0, "\x02" "1234004"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Conversions, TelegramBuild, ::testing::ValuesIn(kBuildCases),
-                         [](const ::testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Conversions, TelegramBuild, ::testing::ValuesIn(kBuildCases), CaseName());
 
 // "SYA" is 1 while alarm 16, 17 or 19 is set.
 TEST_F(TelegramTest, SyncAlarmVariableFollowsTheThreeAlarms) {
@@ -131,8 +130,7 @@ const FailCase kFailCases[] = {
     {"NoStartSign", "abc\"", "PrepTeleStr: no start sign\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Formats, TelegramBuildFails, ::testing::ValuesIn(kFailCases),
-                         [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, TelegramBuildFails, ::testing::ValuesIn(kFailCases), CaseName());
 
 TEST_F(TelegramTest, WrongFormatCharIsSkippedWithItsConsoleLine) {
   uint8_t out[8];

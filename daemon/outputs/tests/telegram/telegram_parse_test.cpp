@@ -135,8 +135,7 @@ const LoadCase kLoadCases[] = {
     {"FormatOverLineBound", Def("!TS!\"" + std::string(TELE_LINE_MAX, 'a') + "\"\n"), 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, TelegramLoad, ::testing::ValuesIn(kLoadCases),
-                         [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, TelegramLoad, ::testing::ValuesIn(kLoadCases), CaseName());
 
 TEST_F(TelegramTest, MissingFileIsMinusOneWithItsConsoleLines) {
   ::testing::internal::CaptureStdout();
@@ -183,8 +182,7 @@ const MessageCase kMessageCases[] = {
     {"FormatCharSkipped", "!TEL\n!TS!\"%n\"\n!EE\n", "CheckTeleString: wrong format char\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Console, TelegramLoadMessages, ::testing::ValuesIn(kMessageCases),
-                         [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Console, TelegramLoadMessages, ::testing::ValuesIn(kMessageCases), CaseName());
 
 // Every load starts from the empty definition: a second file without a
 // format, commands or rules keeps nothing of the first.

@@ -120,8 +120,7 @@ const DueCase kDueCases[] = {
     {"DefaultDaily", "!TI!d!12:30:15!\n!TI!m\n", kDef, T(12, 30, 15, 995000), 1, kDef},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, TelegramSchedule, ::testing::ValuesIn(kDueCases),
-                         [](const ::testing::TestParamInfo<DueCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, TelegramSchedule, ::testing::ValuesIn(kDueCases), CaseName());
 
 // A once-mode fires once: the next instant is not due.
 TEST_F(TelegramTest, OnceModesFireOnce) {
