@@ -192,7 +192,8 @@ void Sent(tstSerialLine& l) {
 }
 
 void Evaluate(tstSerialLine& l) {
-  timeval tv{};
+  // Decoding starts from the reception time; what it yields is not used.
+  timeval tv = l.tvRecv;
   uint8_t season_state = 0;
   l.tele.CheckTele(tv, season_state, l.abyRecv, l.nRecv);
   l.nRecv = 0;
