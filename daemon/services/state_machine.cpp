@@ -210,7 +210,10 @@ bool StateReceivePass(tstStateMachine& m) {
     m.nSerialTimeout = 1;
   } else if (m.nLanTimeout <= 0 && m.lPartnerAddress != 0 && m.stConfig.byMode != RED_MODE_SERIAL_ONLY) {
     SetAlarm(stAlarm, ALARM_RED_LAN_LOST);
-    m.nSerialTimeout = STATE_SERIAL_TIMEOUT_NO_LAN;
+    // Without the LAN the serial link's silence counts sooner. Only ever
+    // shortened: set back in every pass, it would never run out, and the
+    // loss of both links would go unnoticed.
+    if (m.nSerialTimeout > STATE_SERIAL_TIMEOUT_NO_LAN) m.nSerialTimeout = STATE_SERIAL_TIMEOUT_NO_LAN;
   } else if (m.nPingCounter <= 0) {
     char address[INET_ADDRSTRLEN] = {};
     StatusAddressText(m.lPartnerAddress, address, sizeof address);

@@ -308,4 +308,25 @@ TEST_F(StateMachineTest, BothLinksLostSlaveTakesOver) {
   EXPECT_NE(Log().find("P_State: Set MASTER 8"), std::string::npos);
 }
 
+// The serial line falls silent while the LAN is lost already: alarm 30
+// within five cycles, and the slave takes over.
+TEST_F(StateMachineTest, SerialLostAfterLanLoss) {
+  Start(RED_MODE_SERIAL_LAN);
+  SetORBState(ORB_STATE_RED_SLAVE);
+  partner_.lORBState = ORB_STATE_RED_MASTER;
+  partner_.byStratum = 1;
+  partner_.lAddress = Address("127.0.0.1");
+  m_.nLanTimeout = 1;  // the LAN has been silent for 11 cycles
+  Cycle(true, false, 100);
+  Cycle(true, false, 110);
+  ASSERT_TRUE(IsAlarmSet(stAlarm, ALARM_RED_LAN_LOST));
+  ASSERT_FALSE(IsAlarmSet(stAlarm, ALARM_RED_SERIAL_LOST));
+  ASSERT_TRUE(TestORBState(ORB_STATE_RED_SLAVE));
+  int cycles = 0;
+  while (!IsAlarmSet(stAlarm, ALARM_RED_SERIAL_LOST) && cycles < 20) Cycle(false, false, 120 + 10 * cycles++);
+  EXPECT_LE(cycles, STATE_SERIAL_TIMEOUT_NO_LAN);
+  EXPECT_TRUE(TestORBState(ORB_STATE_RED_MASTER));
+  EXPECT_NE(Log().find("P_State: Set MASTER 8"), std::string::npos);
+}
+
 }  // namespace

@@ -1,0 +1,149 @@
+// Two devices of a redundant pair (mode 1): their "/dev/ttyS0" joined by a
+// null-modem relay (orbsim serial join), their eth1 joined and each the
+// other's "IPAddrORB2". Both take their time from a receiver; one becomes
+// master, the other slave; once the master's daemon is stopped the slave
+// takes over when both links are found lost. Both share one world at ten times the host's pace. Needs root
+// for the namespaces.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "daemon/core/tests/daemon_process.h"
+#include "daemon/core/tests/device_network.h"
+#include "daemon/core/tests/device_under_test.h"
+#include "sim/receivers/receiver_settings.h"
+#include "sim/serial/serial_state.h"
+#include "sim/world/world_binding.h"
+#include "sim/world/world_state.h"
+
+namespace e2e {
+namespace {
+
+constexpr int64_t kSec = 1000000000;
+constexpr uint32_t kWorldSpeed = 10 * sim::kSpeedUnit;
+constexpr uint32_t kMaster = 0x10000;
+constexpr uint32_t kSlave = 0x20000;
+constexpr uint32_t kSerialLink = 0x40000;
+constexpr const char* kPort = "/dev/ttyS0";
+// Host seconds: the time from the receivers (a device minute or two), three
+// cycles of 10 device seconds and one more; the take-over after up to 13
+// cycles of silence.
+constexpr int kRolesLimitSeconds = 90;
+constexpr int kTakeOverLimitSeconds = 60;
+constexpr int kRelaySeconds = 400;
+
+bool PortOpen(DeviceUnderTest& device) {
+  sim::SerialPortState state;
+  return sim::ReadSerialState(device.board(), kPort, &state) && sim::SerialHolderAlive(state);
+}
+
+// The redundancy line reads with minimum count and time 0, which the pty
+// shares with its other side, where a read of an empty line then returns 0
+// instead of failing with EAGAIN; the relay of `orbsim serial join` takes
+// that 0 for a side that has gone and ends at once. Until it tells the two
+// apart, the other sides wait for one byte (the device's own reads on the
+// pty master are not governed by these settings).
+bool LetTheRelayRead(DeviceUnderTest& device) {
+  sim::SerialPortState state;
+  if (!sim::ReadSerialState(device.board(), kPort, &state)) return false;
+  const int fd = open(state.other.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  termios tio{};
+  const bool ok = tcgetattr(fd, &tio) == 0 && ((tio.c_cc[VMIN] = 1), tcsetattr(fd, TCSANOW, &tio) == 0);
+  close(fd);
+  return ok;
+}
+
+class StatePairE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!DeviceNetwork::Available(&why)) GTEST_SKIP() << why;
+    a_ = std::make_unique<DeviceUnderTest>();
+    b_ = std::make_unique<DeviceUnderTest>();
+    ASSERT_TRUE(a_->ok() && b_->ok());
+    ASSERT_TRUE(b_->ShareWorldOf(*a_));
+    ASSERT_TRUE(a_->UpNetwork(DeviceNetwork::Eth1::kPair));
+    ASSERT_TRUE(b_->UpNetwork(DeviceNetwork::Eth1::kPair));
+    ASSERT_TRUE(a_->network().PairWith(b_->network()));
+    const std::string net = "198.19." + std::to_string(a_->network().Number());
+    ASSERT_TRUE(a_->GiveEth1(net + ".2"));
+    ASSERT_TRUE(b_->GiveEth1(net + ".3"));
+    ASSERT_TRUE(a_->BootNetwork() && b_->BootNetwork());
+    ASSERT_TRUE(a_->SetSetting("redundant", "mode", "1") && a_->SetSetting("redundant", "ipaddrorb2", net + ".3"));
+    ASSERT_TRUE(b_->SetSetting("redundant", "mode", "1") && b_->SetSetting("redundant", "ipaddrorb2", net + ".2"));
+    sim::WorldState world(sim::WorldPath(a_->Root()));
+    ASSERT_TRUE(sim::SetWorldSpeed(world, kWorldSpeed));
+    const int64_t now = world.TrueNow();
+    for (DeviceUnderTest* device : {a_.get(), b_.get()}) {
+      ASSERT_EQ(sim::SetReceiver(device->board(), 2, sim::DefaultReceiver(sim::ReceiverType::kDcf77, now - 120 * kSec)),
+                0);
+    }
+  }
+  void TearDown() override {
+    if (relay_ > 0) {
+      kill(relay_, SIGTERM);
+      waitpid(relay_, nullptr, 0);
+    }
+  }
+  // The null-modem cable, once both daemons hold their port.
+  bool Join() {
+    if (!WaitUntil([&] { return PortOpen(*a_) && PortOpen(*b_); }, kRolesLimitSeconds)) return false;
+    if (!LetTheRelayRead(*a_) || !LetTheRelayRead(*b_)) return false;
+    relay_ = fork();
+    if (relay_ == 0) {
+      const std::string seconds = std::to_string(kRelaySeconds);
+      execl(ORBSIM_PATH, ORBSIM_PATH, "--root", a_->Root().c_str(), "serial", "join", b_->Root().c_str(), "--seconds",
+            seconds.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return relay_ > 0;
+  }
+  std::string BothLogs() const { return "=== A\n" + a_->Logs() + "=== B\n" + b_->Logs(); }
+
+  std::unique_ptr<DeviceUnderTest> a_;
+  std::unique_ptr<DeviceUnderTest> b_;
+  pid_t relay_ = -1;
+};
+
+TEST_F(StatePairE2ETest, OneMasterOneSlaveAndTheSlaveTakesOver) {
+  ASSERT_TRUE(a_->Start() && b_->Start());
+  ASSERT_TRUE(Join()) << BothLogs();
+  DeviceUnderTest* master = nullptr;
+  DeviceUnderTest* slave = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const uint32_t a = a_->OrbState();
+        const uint32_t b = b_->OrbState();
+        if ((a & kMaster) != 0 && (b & kSlave) != 0) master = a_.get(), slave = b_.get();
+        if ((b & kMaster) != 0 && (a & kSlave) != 0) master = b_.get(), slave = a_.get();
+        return master != nullptr;
+      },
+      kRolesLimitSeconds))
+      << BothLogs();
+  EXPECT_EQ(master->OrbState() & (kMaster | kSlave), kMaster);
+  EXPECT_EQ(slave->OrbState() & (kMaster | kSlave), kSlave);
+  EXPECT_NE(master->OrbState() & kSerialLink, 0u);
+  EXPECT_NE(slave->OrbState() & kSerialLink, 0u);
+  EXPECT_TRUE(master->LogHolds("P_State: Set MASTER 7")) << BothLogs();
+  EXPECT_TRUE(slave->LogHolds("P_State: Set SLAVE 3")) << BothLogs();
+  EXPECT_FALSE(slave->LogHolds("P_State: Set MASTER")) << BothLogs();
+
+  // The master goes: its telegrams stop on both links.
+  master->Stop();
+  EXPECT_TRUE(WaitUntil([&] { return (slave->OrbState() & kMaster) != 0; }, kTakeOverLimitSeconds)) << BothLogs();
+  EXPECT_EQ(slave->OrbState() & kSlave, 0u);
+  // Both links lost: the LAN too, since the partner's telegrams name its
+  // eth0 address, which this pair cannot reach (they share only eth1).
+  EXPECT_TRUE(slave->LogHolds("P_State: Set MASTER 8")) << BothLogs();
+  EXPECT_TRUE(slave->AlarmSet(30) && slave->AlarmSet(31)) << BothLogs();
+}
+
+}  // namespace
+}  // namespace e2e
