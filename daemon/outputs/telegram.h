@@ -127,8 +127,9 @@ class CTelegram {
   // Examines `length` received bytes: TELE_CHECK_COMMAND when they begin
   // with a command text (the send mode changes), TELE_CHECK_MISMATCH when
   // they do not match the format, else the decoded quality (-1 when the
-  // format carries none); then `tv` holds the decoded time and
-  // `season_state` the decoded season state (0-3, 255 no season).
+  // format carries none, which reads like a mismatch); then `tv` holds the
+  // decoded time and `season_state` the decoded season state (0-3, 255 no
+  // season). Both stay as given when the bytes do not match.
   int CheckTele(timeval& tv, uint8_t& season_state, const uint8_t* data, size_t length);
 
   // Additive / XOR checksum of buf[0..length) over the "CK" range.
