@@ -82,7 +82,8 @@ void StateOpenLinks(tstStateMachine& m);
 // State 2 at the send instant.
 void StateSend(tstStateMachine& m);
 // One attempt of the receive window (state 3): true when it found something
-// (the machine moved to state 5 or 6).
+// (the machine moved on: 5 for a frame still arriving, 7 for a complete one,
+// 6 for a LAN telegram).
 bool StateReceivePass(tstStateMachine& m);
 // One read of state 5: false while the frame is still incomplete.
 bool StateSerialFrame(tstStateMachine& m);
