@@ -70,21 +70,19 @@ int SendSerialTele(int fd, const uint8_t* payload) {
   return static_cast<int>(plat::Write(fd, frame, length));
 }
 
-int ReadSerialTele(int fd, uint8_t* buffer) {
+size_t SerialTeleRoom(const uint8_t* buffer) {
+  const size_t room = TELE_BUFFER_LEN - 1 - buffer[0];
+  return room < TELE_READ_MAX ? room : TELE_READ_MAX;
+}
+
+int CollectSerialTele(uint8_t* buffer, const uint8_t* bytes, size_t count) {
   size_t collected = buffer[0];
   uint8_t* frame = buffer + 1;
   const size_t room = TELE_BUFFER_LEN - 1 - collected;
-  const size_t want = room < TELE_READ_MAX ? room : TELE_READ_MAX;
-  if (want > 0) {
-    const ssize_t got = plat::Read(fd, frame + collected, want);
-    if (got < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-      perror("ReadSerialTele");
-      return -1;
-    }
-    collected += static_cast<size_t>(got);
-    buffer[0] = static_cast<uint8_t>(collected);
-  }
+  if (count > room) return -1;
+  std::memcpy(frame + collected, bytes, count);
+  collected += count;
+  buffer[0] = static_cast<uint8_t>(collected);
   if (collected == 0) return 0;
   if (frame[0] != kFrameMark) return -1;
   if (collected < kSerialMinCollected) return 0;
@@ -96,6 +94,21 @@ int ReadSerialTele(int fd, uint8_t* buffer) {
   if (!CrcMatches(frame + 2, length)) return -1;
   std::memmove(buffer, frame + 2, length);
   return static_cast<int>(length);
+}
+
+int ReadSerialTele(int fd, uint8_t* buffer) {
+  uint8_t bytes[TELE_READ_MAX];
+  const size_t want = SerialTeleRoom(buffer);
+  ssize_t got = 0;
+  if (want > 0) {
+    got = plat::Read(fd, bytes, want);
+    if (got < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      perror("ReadSerialTele");
+      return -1;
+    }
+  }
+  return CollectSerialTele(buffer, bytes, static_cast<size_t>(got));
 }
 
 int SendLANTele(int socket, const uint8_t* payload, uint32_t address, uint16_t port) {
@@ -119,7 +132,12 @@ int ReadLANTele(int socket, uint8_t* buffer, size_t* length, uint32_t* from) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) perror("ReadLANTele: ");
     return -1;
   }
-  const size_t size = static_cast<size_t>(got);
+  if (CheckLANTele(datagram, static_cast<size_t>(got), buffer, length) != 0) return -1;
+  if (from != nullptr) *from = sender.sin_addr.s_addr;
+  return 0;
+}
+
+int CheckLANTele(const uint8_t* datagram, size_t size, uint8_t* buffer, size_t* length) {
   if (size > TELE_READ_MAX || size < LAN_FRAME_EXTRA) return -1;
   if (std::memcmp(datagram, kLanMagic, sizeof kLanMagic) != 0 || datagram[4] != 0 || datagram[5] != kLanKind ||
       datagram[8] != kFrameMark || datagram[9] != kFrameBegin) {
@@ -131,7 +149,6 @@ int ReadLANTele(int socket, uint8_t* buffer, size_t* length, uint32_t* from) {
   if (!CrcMatches(payload, payloadLen)) return -1;
   std::memcpy(buffer, payload, payloadLen);
   *length = payloadLen;
-  if (from != nullptr) *from = sender.sin_addr.s_addr;
   return 0;
 }
 

@@ -38,6 +38,11 @@ int SendSerialTele(int fd, const uint8_t* payload);
 // frame, a CRC mismatch, a read error reported with perror "ReadSerialTele").
 // Else the payload stands at the start of buffer and its length is returned.
 int ReadSerialTele(int fd, uint8_t* buffer);
+// The collection without the read: appends count bytes (-1 when they do not
+// fit the buffer's free room) and tells as above.
+int CollectSerialTele(uint8_t* buffer, const uint8_t* bytes, size_t count);
+// How many bytes the next read may take (at most 100).
+size_t SerialTeleRoom(const uint8_t* buffer);
 
 // Sends the LAN frame of the payload to address (network order) and port;
 // the bytes sent or -1.
@@ -48,6 +53,9 @@ int SendLANTele(int socket, const uint8_t* payload, uint32_t address, uint16_t p
 // frame; -1 otherwise (errors other than an empty socket are reported with
 // perror "ReadLANTele: "). The sender's address goes to *from when given.
 int ReadLANTele(int socket, uint8_t* buffer, size_t* length, uint32_t* from = nullptr);
+// The check of a received datagram of `size` bytes: 0 with the payload in
+// buffer and its length in *length, or -1.
+int CheckLANTele(const uint8_t* datagram, size_t size, uint8_t* buffer, size_t* length);
 
 // A non-blocking IPv4 UDP socket with address reuse, bound to the port on
 // all addresses; -1 after the log line.
