@@ -45,7 +45,7 @@ bool DcfShownNs(const LineRecord& line, int64_t now, int64_t* local_ns) {
   const std::vector<LineDcfMinute> minutes = DecodeLineMinutes(line);
   for (auto it = minutes.rbegin(); it != minutes.rend(); ++it) {
     const DcfMinute& m = it->minute;
-    if (!m.complete || !m.parity_faults.empty() || !m.faults.empty()) continue;
+    if (!m.complete || !m.parity_faults.empty() || !m.faults.empty() || !m.season_fault.empty()) continue;
     *local_ns = UtcSecondsOf(m.year, m.month, m.day, m.hour, m.minute, 0) * kNsPerSec + (now - it->mark_ns);
     return true;
   }

@@ -70,7 +70,7 @@ void DecodeBits(DcfMinute& minute, const int* bits) {
   minute.summer = bits[17] != 0;
   minute.leap_warning = bits[19] != 0;
   if (bits[17] == bits[18]) {
-    minute.faults.push_back("bits 17/18 = " + std::to_string(bits[17]) + std::to_string(bits[18]));
+    minute.season_fault = "bits 17/18 = " + std::to_string(bits[17]) + std::to_string(bits[18]);
   }
   if (bits[20] != 1) minute.faults.push_back("bit 20 = 0");
   minute.minute = Bcd(bits, 21, 7);
@@ -199,6 +199,7 @@ std::string FormatDcfMinute(const DcfMinute& minute) {
     line += ")";
   }
   if (minute.seconds == 61) line += " leap second";
+  if (!minute.season_fault.empty()) line += ", " + minute.season_fault;
   for (const std::string& fault : minute.faults) line += ", " + fault;
   return line;
 }

@@ -33,7 +33,10 @@ struct DcfMinute {
   bool announce = false;    // bit 16: change of season ahead (A1)
   bool leap_warning = false;  // bit 19: leap second ahead (A2)
   std::vector<std::string> parity_faults;  // "minute", "hour", "date"
-  std::vector<std::string> faults;         // everything else that is wrong
+  // "bits 17/18 = 00" or "= 11": no season (the redundancy link's minutes
+  // carry 00 while the sender's main output is off); empty when one is set.
+  std::string season_fault;
+  std::vector<std::string> faults;  // everything else that is wrong
 };
 
 // Pulses in order of their start; the pulses before the first minute mark

@@ -25,6 +25,7 @@ const DcfPulse* EndingMark(const std::vector<DcfPulse>& pulses, const DcfMinute&
   return nullptr;
 }
 
+// Bits 17/18 may both be 0: the sender's main output is off.
 bool Readable(const DcfMinute& minute) {
   return minute.complete && minute.faults.empty() && minute.parity_faults.empty();
 }

@@ -15,12 +15,15 @@ namespace {
 
 constexpr int kPollMs = 100;
 
-// Moves what is waiting on `from` to `to`; false when `from` has gone.
+// Moves what is waiting on `from` to `to`; false when `from` has gone. A
+// read of 0 bytes is an empty line, not a hang-up: a port set to return at
+// once (minimum count and time 0) reads so; a side whose process ended
+// shows a hang-up to poll, or EIO.
 bool Pass(int from, int to, unsigned long long* count) {
   char buf[512];
   for (;;) {
     const ssize_t n = ::read(from, buf, sizeof(buf));
-    if (n == 0) return false;
+    if (n == 0) return true;
     if (n < 0) return errno == EAGAIN || errno == EINTR;
     *count += static_cast<unsigned long long>(n);
     for (ssize_t done = 0; done < n;) {

@@ -59,6 +59,20 @@ TEST_F(PartnerInputTest, RecordOfTheNewestMinuteOnceItsMarkHasArrived) {
   EXPECT_EQ(fields.received_utc_s, kNoon + 120 - 3600);
 }
 
+TEST_F(PartnerInputTest, MinuteWithoutSeasonBitsAsSentWhileTheMainOutputIsOff) {
+  Train train((kNoon - 10) * kSec);
+  for (int s = 50; s < 59; ++s) train.Pulse(100);
+  train.Gap();
+  std::vector<int> bits = CodeDcfMinute(kAtOne);
+  bits[18] = 0;  // bits 17/18 = 00: the sender's main output gives no season
+  train.Minute(bits);
+  train.Pulse(100);
+  DcfRecordFields fields;
+  int64_t arrival = 0;
+  ASSERT_TRUE(PartnerTelegram(board(), train.pulses(), INT64_MIN, SeasonRecord{}, &fields, &arrival));
+  EXPECT_EQ(fields.received_utc_s, kNoon + 60);
+}
+
 TEST_F(PartnerInputTest, MinuteWithAMissingPulseGivesNoRecord) {
   std::vector<DcfPulse> pulses = Pulses({kAtOne});
   pulses.erase(pulses.begin() + 9 + 30);  // second 30 of the minute from 12:00

@@ -88,6 +88,16 @@ TEST_F(SerialCommandTest, JoinCarriesBothWaysAndEndsWhenASideGoes) {
 
   const int port_a = plat::Open("/dev/ttyS0", O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(port_a, 0);
+  // Both devices set their lines as the redundancy link does: raw, reads
+  // that return at once (an empty line reads 0 bytes, which is no hang-up).
+  struct termios line_a {};
+  ASSERT_EQ(plat::Ioctl(port_a, TCGETS, &line_a), 0);
+  ::cfmakeraw(&line_a);
+  line_a.c_cc[VMIN] = 0;
+  line_a.c_cc[VTIME] = 0;
+  ASSERT_EQ(plat::Ioctl(port_a, TCSETS, &line_a), 0);
+  struct termios line_b = line_a;
+  ASSERT_EQ(port_b->Ioctl(TCSETS, reinterpret_cast<uintptr_t>(&line_b)), 0);
   const std::string command =
       std::string(ORBSIM_PATH) + " --root " + Root() + " serial join " + root_b + " --seconds 60 2>&1";
   FILE* relay = ::popen(command.c_str(), "r");

@@ -1,23 +1,26 @@
 // Two devices of a redundant pair (mode 1): their "/dev/ttyS0" joined by a
 // null-modem relay (orbsim serial join), their eth1 joined and each the
-// other's "IPAddrORB2". Both take their time from a receiver; one becomes
-// master, the other slave; once the master's daemon is stopped the slave
-// takes over when both links are found lost. Both share one world at ten times the host's pace. Needs root
+// other's "IPAddrORB2", and each one's optical-link DCF output wired to the
+// other's DCF input 1. Both take their time from a receiver; one becomes
+// master, the other slave, which then follows the master's DCF signal; once
+// the master's daemon is stopped the slave takes over when both links are
+// found lost. Both share one world at ten times the host's pace. Needs root
 // for the namespaces.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "daemon/core/tests/daemon_process.h"
 #include "daemon/core/tests/device_network.h"
 #include "daemon/core/tests/device_under_test.h"
+#include "sim/receivers/partner_input.h"
 #include "sim/receivers/receiver_settings.h"
+#include "shared_data/data_offsets.h"
 #include "sim/serial/serial_state.h"
 #include "sim/world/world_binding.h"
 #include "sim/world/world_state.h"
@@ -37,27 +40,18 @@ constexpr const char* kPort = "/dev/ttyS0";
 constexpr int kRolesLimitSeconds = 90;
 constexpr int kTakeOverLimitSeconds = 60;
 constexpr int kRelaySeconds = 400;
+// The slave's first full sample from the partner comes in second 1 of a
+// minute whose telegram it read whole: two device minutes, 12 host seconds.
+constexpr int kFollowLimitSeconds = 60;
+constexpr uint8_t kSourcePartner = 9;
+constexpr int32_t kYear2020 = 1577836800;
+// The slave's clock against the world, after the master's signal took over:
+// the receivers' marks scatter by 1 ms, and the cable adds 500 ns.
+constexpr int64_t kFollowToleranceNs = 20000000;
 
 bool PortOpen(DeviceUnderTest& device) {
   sim::SerialPortState state;
   return sim::ReadSerialState(device.board(), kPort, &state) && sim::SerialHolderAlive(state);
-}
-
-// The redundancy line reads with minimum count and time 0, which the pty
-// shares with its other side, where a read of an empty line then returns 0
-// instead of failing with EAGAIN; the relay of `orbsim serial join` takes
-// that 0 for a side that has gone and ends at once. Until it tells the two
-// apart, the other sides wait for one byte (the device's own reads on the
-// pty master are not governed by these settings).
-bool LetTheRelayRead(DeviceUnderTest& device) {
-  sim::SerialPortState state;
-  if (!sim::ReadSerialState(device.board(), kPort, &state)) return false;
-  const int fd = open(state.other.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  termios tio{};
-  const bool ok = tcgetattr(fd, &tio) == 0 && ((tio.c_cc[VMIN] = 1), tcsetattr(fd, TCSANOW, &tio) == 0);
-  close(fd);
-  return ok;
 }
 
 class StatePairE2ETest : public ::testing::Test {
@@ -84,7 +78,10 @@ class StatePairE2ETest : public ::testing::Test {
     for (DeviceUnderTest* device : {a_.get(), b_.get()}) {
       ASSERT_EQ(sim::SetReceiver(device->board(), 2, sim::DefaultReceiver(sim::ReceiverType::kDcf77, now - 120 * kSec)),
                 0);
+      ASSERT_EQ(sim::SetReceiver(device->board(), 1, sim::DefaultReceiver(sim::ReceiverType::kPartner, now)), 0);
     }
+    ASSERT_EQ(sim::SetPartnerRoot(a_->board(), b_->Root()), 0);
+    ASSERT_EQ(sim::SetPartnerRoot(b_->board(), a_->Root()), 0);
   }
   void TearDown() override {
     if (relay_ > 0) {
@@ -95,7 +92,6 @@ class StatePairE2ETest : public ::testing::Test {
   // The null-modem cable, once both daemons hold their port.
   bool Join() {
     if (!WaitUntil([&] { return PortOpen(*a_) && PortOpen(*b_); }, kRolesLimitSeconds)) return false;
-    if (!LetTheRelayRead(*a_) || !LetTheRelayRead(*b_)) return false;
     relay_ = fork();
     if (relay_ == 0) {
       const std::string seconds = std::to_string(kRelaySeconds);
@@ -134,6 +130,16 @@ TEST_F(StatePairE2ETest, OneMasterOneSlaveAndTheSlaveTakesOver) {
   EXPECT_TRUE(master->LogHolds("P_State: Set MASTER 7")) << BothLogs();
   EXPECT_TRUE(slave->LogHolds("P_State: Set SLAVE 3")) << BothLogs();
   EXPECT_FALSE(slave->LogHolds("P_State: Set MASTER")) << BothLogs();
+  // The slave takes the master's DCF signal as its source (the seconds on
+  // its input 1 counted); the master reads the slave's minutes on its own
+  // input 1 (the time of the last published, in second 1 of each minute).
+  EXPECT_TRUE(WaitUntil([&] { return slave->AreaByte(OFS_TINFO_SOURCETYPE) == kSourcePartner; },
+                        kFollowLimitSeconds))
+      << BothLogs();
+  EXPECT_GT(slave->AreaLong(OFS_TINFO_LINK_SECCNT), 0);
+  EXPECT_TRUE(WaitUntil([&] { return master->AreaLong(OFS_TINFO_LINK_LASTTIME) > kYear2020; }, kFollowLimitSeconds))
+      << BothLogs();
+  EXPECT_LT(std::llabs(slave->ClockOffset()), kFollowToleranceNs);
 
   // The master goes: its telegrams stop on both links.
   master->Stop();
