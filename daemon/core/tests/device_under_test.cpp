@@ -131,6 +131,16 @@ bool DeviceUnderTest::ShareWorldOf(const DeviceUnderTest& other) const {
   return ::symlink(sim::WorldPath(other.root_).c_str(), own.c_str()) == 0;
 }
 
+bool DeviceUnderTest::JoinAsPair(DeviceUnderTest& b, std::string* net) {
+  if (!b.ShareWorldOf(*this) || !UpNetwork(DeviceNetwork::Eth1::kPair) || !b.UpNetwork(DeviceNetwork::Eth1::kPair) ||
+      !network_.PairWith(b.network_)) {
+    return false;
+  }
+  *net = "198.19." + std::to_string(network_.Number());
+  // Both ends of the link up before either daemon starts.
+  return GiveEth1(*net + ".2") && b.GiveEth1(*net + ".3") && BootNetwork() && b.BootNetwork();
+}
+
 std::string DeviceUnderTest::File(const std::string& device_path) const {
   std::string text;
   return sim::ReadWholeFile(root_ + device_path, &text) ? text : std::string();

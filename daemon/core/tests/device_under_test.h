@@ -52,6 +52,10 @@ class DeviceUnderTest {
   // Lets this device's world be `other`'s (before either starts): the two
   // devices then share one true time, speed and placement.
   bool ShareWorldOf(const DeviceUnderTest& other) const;
+  // Makes this device and `b` a pair on one link (before either starts):
+  // `b` shares this one's world, their eth1 are joined, this one's eth1 gets
+  // <net>.2 and b's <net>.3 (net "198.19.N", returned), both networks booted.
+  bool JoinAsPair(DeviceUnderTest& b, std::string* net);
 
   // Whole content of a device file ("" when missing), and a test on it.
   std::string File(const std::string& device_path) const;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "daemon/core/tests/orbsim_run.h"
-#include "daemon/outputs/tests/receiver_device.h"
+#include "daemon/core/tests/receiver_device.h"
 #include "sim/clock/sim_clock.h"
 #include "sim/ntp/install_programs.h"
 #include "sim/receivers/receiver_settings.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "daemon/core/tests/orbsim_run.h"
-#include "daemon/outputs/tests/receiver_device.h"
+#include "daemon/core/tests/receiver_device.h"
 #include "shared_data/data_offsets.h"
 #include "sim/clock/clock_state.h"
 #include "sim/clock/sim_clock.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "daemon/core/tests/orbsim_run.h"
-#include "daemon/outputs/tests/receiver_device.h"
+#include "daemon/core/tests/receiver_device.h"
 #include "platform/clock.h"
 #include "sim/root/file_util.h"
 #include "sim/serial/serial_state.h"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "daemon/core/tests/daemon_process.h"
+#include "daemon/core/tests/receiver_device.h"
 #include "daemon/core/tests/orbsim_run.h"
 #include "shared_data/data_offsets.h"
 #include "sim/board/gpio.h"
@@ -48,16 +49,8 @@ constexpr int64_t kReceiverJitterLimit = 100 * kMs;
 constexpr int64_t kReceiverJitterLimit = 6 * sim::kDcf77JitterNs;
 #endif
 
-class TimekeepingE2ETest : public DaemonTest {
+class TimekeepingE2ETest : public ReceiverDeviceTest {
  protected:
-  // Speeds the world up, places it at utc_s - 0.5 s and switches a fresh
-  // DCF77 receiver on.
-  void StartWorldBefore(int64_t utc_s, uint32_t speed = kWorldSpeed) {
-    sim::WorldState world(sim::WorldPath(Root()));
-    ASSERT_TRUE(sim::SetWorldSpeed(world, speed));
-    sim::PlaceWorld(world, utc_s * kSec - kSec / 2);
-    ASSERT_EQ(sim::SetReceiver(board(), 2, sim::DefaultReceiver(sim::ReceiverType::kDcf77, world.TrueNow())), 0);
-  }
   // No reception from now on for the span.
   void ReceiverOutage(int64_t span_ns) {
     const int64_t now = sim::WorldState(sim::WorldPath(Root())).TrueNow();

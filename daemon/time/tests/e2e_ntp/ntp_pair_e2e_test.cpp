@@ -53,16 +53,9 @@ class NtpPairE2ETest : public NtpE2ETest {
     a_ = &NewDevice();
     b_ = &NewDevice();
     ASSERT_TRUE(a_->ok() && b_->ok());
-    ASSERT_TRUE(b_->ShareWorldOf(*a_));
-    ASSERT_TRUE(a_->UpNetwork(DeviceNetwork::Eth1::kPair));
-    ASSERT_TRUE(b_->UpNetwork(DeviceNetwork::Eth1::kPair));
-    ASSERT_TRUE(a_->network().PairWith(b_->network()));
-    const std::string net = "198.19." + std::to_string(a_->network().Number());
+    std::string net;
+    ASSERT_TRUE(a_->JoinAsPair(*b_, &net));
     serverAddress_ = net + ".2";
-    ASSERT_TRUE(a_->GiveEth1(serverAddress_));
-    ASSERT_TRUE(b_->GiveEth1(net + ".3"));
-    // Both ends of the link up before either NTP daemon starts.
-    ASSERT_TRUE(a_->BootNetwork() && b_->BootNetwork());
     ASSERT_TRUE(b_->SetSetting("timesource", "sourcetype", bSourceType));
     ASSERT_TRUE(b_->SetSetting("timesource1", "server", serverAddress_));
     ASSERT_TRUE(b_->SetSetting("timesource1", "minpoll", "1"));

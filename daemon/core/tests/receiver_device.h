@@ -1,7 +1,7 @@
-// Fixture of the outputs' end-to-end tests: the daemon on a fresh simulated
-// device whose world runs faster than the host's clock and whose DCF77
-// receiver gives it its time; the test edits the configuration before the
-// start and follows the world's UTC.
+// Fixture of the end-to-end tests of the timekeeping and the outputs: the
+// daemon on a fresh simulated device whose world runs faster than the host's
+// clock and whose DCF77 receiver gives it its time; the test edits the
+// configuration before the start and follows the world's UTC.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ class ReceiverDeviceTest : public DaemonTest {
   // Speeds the world up, places it at utc_s - 0.5 s and switches a fresh
   // DCF77 receiver on. The device's NTP daemon is there as a delivered
   // device has it (it stays idle: the device shares the host's network).
-  void StartWorldBefore(int64_t utc_s, uint32_t speed) {
+  void StartWorldBefore(int64_t utc_s, uint32_t speed = 10 * sim::kSpeedUnit) {
     ASSERT_EQ(sim::InstallNtpPrograms(Root()), 0);
     sim::WorldState world(sim::WorldPath(Root()));
     ASSERT_TRUE(sim::SetWorldSpeed(world, speed));
