@@ -19,6 +19,11 @@ eTickAction TickAction(const tstSecondTick& tick, const timespec& now) {
   const int64_t second = static_cast<int64_t>(now.tv_sec);
   const int64_t ns = static_cast<int64_t>(now.tv_nsec);
   if (ns < TICK_WINDOW_NS && !(tick.bHandled && tick.lSecond == second)) return eTickAction::kDue;
+  // A step back behind the second last handled (an inserted leap second, a
+  // time set back) is met at once, wherever in the second it lands: the
+  // pulse for the coming mark is written in this second, and a step that
+  // lands after the window would otherwise leave that mark without one.
+  if (tick.bHandled && second < tick.lSecond) return eTickAction::kDue;
   return ns >= TICK_LATE_NS ? eTickAction::kSleepShort : eTickAction::kSleepUntil;
 }
 

@@ -1,7 +1,9 @@
 // The per-second tick of the outputs that program the FPGA one second ahead
 // (DCF outputs, time channel): a tick is the first 70 ms of a second that
-// has not been handled yet. Between ticks the thread sleeps until 960 ms
-// into the second, then in 10 ms steps across the second mark.
+// has not been handled yet, or, after the clock stepped back behind the
+// second last handled, the moment that is seen. Between ticks the thread
+// sleeps until 960 ms into the second, then in 10 ms steps across the
+// second mark.
 #pragma once
 
 #include <time.h>

@@ -21,6 +21,10 @@ TEST(OutputTick, FirstSeventyMillisecondsOfASecondNotHandledYet) {
       {"window over", true, 99, 100, 70000000, eTickAction::kSleepUntil},
       {"second already handled", true, 100, 100, 1000000, eTickAction::kSleepUntil},
       {"a second handled before, found again after a step back", true, 101, 100, 0, eTickAction::kDue},
+      // A step back that lands after the window (a leap second stepped late)
+      // is met at once: the coming mark still gets its pulse.
+      {"step back landing mid-second", true, 101, 100, 500000000, eTickAction::kDue},
+      {"step back landing just before the mark", true, 101, 100, 960000000, eTickAction::kDue},
       {"mid-second", true, 100, 100, 500000000, eTickAction::kSleepUntil},
       {"949999 us", true, 100, 100, 949999999, eTickAction::kSleepUntil},
       {"more than 949999 us", true, 100, 100, 950000000, eTickAction::kSleepShort},
