@@ -131,10 +131,14 @@ class NtpsecConfTest : public SimRootTest, public ::testing::WithParamInterface<
   }
 
   // What ntpq must list: each defined server or peer and the clock.
-  static std::vector<std::string> Associations(const ConfCase& c) {
-    std::vector<std::string> names = {c.own_clock != 0 ? "SHM(0)" : "LOCAL(0)"};
+  // Each association as ntpq lists it: one of its names. A reference clock
+  // is listed by its driver's name or, now and then, by its address.
+  static std::vector<std::vector<std::string>> Associations(const ConfCase& c) {
+    std::vector<std::vector<std::string>> names = {c.own_clock != 0
+                                                       ? std::vector<std::string>{"SHM(0)", "127.127.28.0"}
+                                                       : std::vector<std::string>{"LOCAL(0)", "127.127.1.0"}};
     for (const tstServerEntry& entry : c.config.astServer) {
-      if (entry.szAddress[0] != '\0' && entry.byMode <= 1) names.push_back(entry.szAddress);
+      if (entry.szAddress[0] != '\0' && entry.byMode <= 1) names.push_back({entry.szAddress});
     }
     return names;
   }
@@ -157,13 +161,15 @@ TEST_P(NtpsecConfTest, NtpsecReadsEveryGeneratedLine) {
   ntpd_ = StartIn(net_, {Root() + "/orbapp/bin/ntpd", "-n", "-c/etc/ntp.conf"},
                   {"ORB_ROOT=" + Root(), "PATH=/usr/bin:/bin", "LC_ALL=C", "ORB_NET=ns"});
   ASSERT_GT(ntpd_, 0);
-  const std::vector<std::string> names = Associations(c);
+  const std::vector<std::vector<std::string>> associations = Associations(c);
   std::string peers;
   // ntpsec starts slowly in a sanitizer build on a busy host.
   const bool listed = WaitFor(clock(), 60, [&] {
     peers = NtpqIn(net_, "peers");
-    for (const std::string& name : names) {
-      if (peers.find(name + " ") == std::string::npos) return false;
+    for (const std::vector<std::string>& names : associations) {
+      bool found = false;
+      for (const std::string& name : names) found = found || peers.find(name + " ") != std::string::npos;
+      if (!found) return false;
     }
     return true;
   });
