@@ -1,7 +1,8 @@
 // The per-second tick of the outputs that program the FPGA one second ahead
 // (DCF outputs, time channel): a tick is the first 70 ms of a second that
-// has not been handled yet, or, after the clock stepped back behind the
-// second last handled, the moment that is seen. Between ticks the thread
+// has not been handled yet, or, after the clock stepped back (behind the
+// second last handled, or behind the time of the last poll), the moment that
+// is seen. Between ticks the thread
 // sleeps until 960 ms into the second, then in 10 ms steps across the
 // second mark.
 #pragma once
@@ -17,10 +18,12 @@ constexpr int64_t TICK_LATE_NS = 950000000;  // more than 949999 us into the sec
 constexpr int64_t TICK_WAKE_NS = 960000000;
 constexpr int64_t TICK_SHORT_SLEEP_NS = 10000000;
 
-// The second last handled (none at first).
+// The second last handled (none at first), and the device time at the
+// last poll.
 struct tstSecondTick {
   bool bHandled = false;
   int64_t lSecond = 0;
+  int64_t llSeenNs = 0;
 };
 
 enum class eTickAction {

@@ -14,6 +14,7 @@ TEST(OutputTick, FirstSeventyMillisecondsOfASecondNotHandledYet) {
     int64_t second;
     int64_t ns;
     eTickAction action;
+    int64_t seen_ns = 0;  // the device time at the last poll
   };
   const Case cases[] = {
       {"nothing handled, at the mark", false, 0, 100, 0, eTickAction::kDue},
@@ -25,6 +26,10 @@ TEST(OutputTick, FirstSeventyMillisecondsOfASecondNotHandledYet) {
       // is met at once: the coming mark still gets its pulse.
       {"step back landing mid-second", true, 101, 100, 500000000, eTickAction::kDue},
       {"step back landing just before the mark", true, 101, 100, 960000000, eTickAction::kDue},
+      // A step made after mark 100 but before its tick lands in second 99,
+      // the second handled last: the time before the last poll shows it.
+      {"step back into the second handled last", true, 99, 99, 5000000, eTickAction::kDue, 99990000000},
+      {"second handled last, polled again later", true, 99, 99, 5000000, eTickAction::kSleepUntil, 99004000000},
       {"mid-second", true, 100, 100, 500000000, eTickAction::kSleepUntil},
       {"949999 us", true, 100, 100, 949999999, eTickAction::kSleepUntil},
       {"more than 949999 us", true, 100, 100, 950000000, eTickAction::kSleepShort},
@@ -36,6 +41,7 @@ TEST(OutputTick, FirstSeventyMillisecondsOfASecondNotHandledYet) {
     tstSecondTick tick;
     tick.bHandled = c.handled;
     tick.lSecond = c.last;
+    tick.llSeenNs = c.seen_ns;
     timespec now{};
     now.tv_sec = static_cast<time_t>(c.second);
     now.tv_nsec = static_cast<long>(c.ns);
